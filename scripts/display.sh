@@ -1,0 +1,20 @@
+# Starts a virtual display and a primed, persistent wineserver for this run, and
+# stops both when the calling script exits (sourced, not run).
+start_display() {
+  local fd_file
+  fd_file="$(mktemp)"
+  Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp >"$fd_file" 2>/dev/null &
+  XVFB_PID=$!
+  for _ in $(seq 100); do [ -s "$fd_file" ] && break; sleep 0.1; done
+  export DISPLAY=":$(head -n1 "$fd_file")"
+  rm -f "$fd_file"
+  # Wine's background services must not inherit the runner's output pipes.
+  /usr/lib/wine/wineserver -p >/dev/null 2>&1 </dev/null
+  env "${WINE_LOCALE[@]}" "$WINE64" cmd /c exit >/dev/null 2>&1 </dev/null || true
+  trap stop_display EXIT
+}
+
+stop_display() {
+  /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
+}

@@ -1,0 +1,26 @@
+"""Each of the four programs starts as a user starts it, shows its window and ends cleanly."""
+import pytest
+
+import wine
+
+PROGRAMS = [
+    # executable, window caption, width, height
+    ("Velmora下载器.exe", "Velmora下载器主程序", 1100, 600),
+    ("player.exe", "Velmora下载器播放组件", 900, 563),
+    ("installer.exe", "Velmora下载器安装程序", 700, 470),
+    ("remover.exe", "Velmora下载器卸载程序", 424, 285),
+]
+
+
+@pytest.mark.parametrize("exe,caption,width,height", PROGRAMS, ids=[p[0] for p in PROGRAMS])
+def test_program_shows_its_window_and_ends_when_closed(run_folder, started, exe, caption, width, height):
+    program = started(run_folder / exe)
+    code, _ = wine.windriver("wait", caption, 30000)
+    assert code == 0, f"no visible window titled {caption}"
+    code, rect = wine.windriver("rect", caption)
+    assert code == 0
+    left, top, w, h, visible = map(int, rect.split())
+    assert (w, h, visible) == (width, height, 1)
+    assert wine.windriver("close", caption)[0] == 0
+    assert program.wait(timeout=30) == 0
+    assert wine.windriver("gone", caption, 5000)[0] == 0

@@ -1,0 +1,51 @@
+#include "window_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include "wait_pumping.h"
+
+namespace {
+
+HWND MakeWindow(int left, int top, int width, int height) {
+    HWND window = CreateWindowExA(WS_EX_TOPMOST, "STATIC", "probe", WS_POPUP | WS_VISIBLE, left, top, width, height,
+                                  nullptr, nullptr, nullptr, nullptr);
+    WaitPumping(50);
+    return window;
+}
+
+TEST(IsMouseOverWindow, InsideIsStrictAndTheBorderIsOutside) {
+    HWND window = MakeWindow(100, 100, 200, 100);
+    ASSERT_NE(window, nullptr);
+    const struct {
+        int x, y;
+        bool over;
+    } cases[] = {
+        {150, 150, true}, {101, 101, true}, {100, 150, false}, {150, 100, false},
+        {299, 199, true}, {300, 150, false}, {150, 200, false}, {50, 50, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(SetCursorPos(c.x, c.y));
+        POINT now;
+        GetCursorPos(&now);
+        ASSERT_EQ(now.x, c.x);
+        EXPECT_EQ(IsMouseOverWindow(window), c.over) << c.x << "," << c.y;
+    }
+    DestroyWindow(window);
+}
+
+TEST(RestoreMinimisedWindow, RestoresAndActivateReturnsThePreviousWindow) {
+    HWND first = MakeWindow(10, 10, 50, 50);
+    HWND second = MakeWindow(80, 10, 50, 50);
+    ShowWindow(first, SW_MINIMIZE);
+    WaitPumping(50);
+    EXPECT_TRUE(IsIconic(first));
+    EXPECT_TRUE(RestoreMinimisedWindow(first));
+    EXPECT_FALSE(IsIconic(first));
+    SetActiveWindow(second);
+    EXPECT_EQ(ActivateWindowAcrossThreads(first), second);
+    EXPECT_EQ(GetActiveWindow(), first);
+    DestroyWindow(first);
+    DestroyWindow(second);
+}
+
+}  // namespace
