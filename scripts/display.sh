@@ -9,7 +9,7 @@ start_display() {
   export DISPLAY=":$(head -n1 "$fd_file")"
   rm -f "$fd_file"
   # Wine's background services must not inherit the runner's output pipes.
-  /usr/lib/wine/wineserver -p >/dev/null 2>&1 </dev/null
+  /usr/lib/wine/wineserver -p >/dev/null 2>&1 </dev/null || true  # one may already run for this prefix
   env "${WINE_LOCALE[@]}" "$WINE64" cmd /c exit >/dev/null 2>&1 </dev/null || true
   trap stop_display EXIT
 }
