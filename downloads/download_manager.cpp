@@ -1,0 +1,3 @@
+#include "download_manager.h"
+
+DownloadManager download_manager;

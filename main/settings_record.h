@@ -1,0 +1,48 @@
+// The settings file kept in memory as one record (the global app_settings).
+#pragma once
+#include <string>
+
+struct PlaySettings {
+    int volume = 0;
+    int front = 0;
+    bool normalize = false;
+    bool hard_decode = false;
+    std::string speed;
+    bool showed_desp = false;
+    int window_w = 0;
+    int window_h = 0;
+    std::string video_ratio;
+};
+
+struct FloatPosition {
+    int float_x = 0;  // from the screen's right edge to the ball's left edge
+    int float_y = 0;
+};
+
+struct SystemSettings {
+    bool show_float = false;
+    FloatPosition float_position;
+    bool is_union_magnet = false;
+    bool alerted_union_magnet = false;
+};
+
+struct DownSettings {
+    std::string save_path;
+    int max_down_num = 0;
+    int retry_num = 0;
+};
+
+struct Settings {
+    PlaySettings play;
+    SystemSettings system;
+    DownSettings down;
+};
+
+extern Settings app_settings;
+
+// Fills app_settings from the file, creates the download folder, asks the association
+// program for its state (waiting for it) and sets the download manager's running limit.
+void LoadSettings();
+// Writes the program's own system and download keys; never save_path, the float
+// position or any key of the player's section.
+void SaveSettings();
