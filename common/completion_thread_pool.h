@@ -29,8 +29,8 @@ public:
     // The body of every worker thread; the argument is the pool.
     static DWORD WINAPI WorkerLoop(void* pool);
 
-    // threads below 1 start one worker; a stack size of 0 is the system's default, others are
-    // reservations of at least 8192 bytes in whole pages. pump keeps the calling thread's
+    // threads below 1 start one worker. A stack size of 0 is the system's default; any other
+    // is a reservation of at least 8192 bytes, cut down to a multiple of 4096. pump keeps the calling thread's
     // window messages flowing while the workers start. True when at least one worker runs.
     bool Create(int32_t threads = 5, bool pump = false, int32_t stack_size = 0);
 

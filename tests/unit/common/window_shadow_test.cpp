@@ -18,7 +18,7 @@ LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
     return DefWindowProcA(window, message, wparam, lparam);
 }
 
-HWND MakeOwner(int left, int top, int width, int height) {
+HWND MakeOwner(RECT place) {
     static const bool registered = [] {
         WNDCLASSA info = {};
         info.lpfnWndProc = OwnerProc;
@@ -27,13 +27,21 @@ HWND MakeOwner(int left, int top, int width, int height) {
         return RegisterClassA(&info) != 0;
     }();
     if (!registered) return nullptr;
-    HWND window = CreateWindowExA(0, "ShadowTestOwner", "owner", WS_POPUP | WS_VISIBLE, left, top, width, height,
-                                  nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND window = CreateWindowExA(0, "ShadowTestOwner", "owner", WS_POPUP | WS_VISIBLE, place.left, place.top,
+                                  place.right - place.left, place.bottom - place.top, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
     ProcessPendingMessages();
     return window;
 }
 
 HWND ShadowOf(HWND owner) { return static_cast<HWND>(GetPropA(owner, "Halo.WndShadow")); }
+
+// A new owner given its shadow; null unless both exist.
+HWND ShadowedOwner(RECT place, COLORREF colour = 0xA8A8A8, int size = 5) {
+    HWND owner = MakeOwner(place);
+    if (owner && SetWindowShadow(owner, colour, size) && IsWindow(ShadowOf(owner))) return owner;
+    return nullptr;
+}
 
 RECT PlaceOf(HWND window) {
     RECT place = {};
@@ -105,11 +113,9 @@ TEST_F(WindowShadow, SurroundsItsOwnerWithRingsOfRisingAlpha) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
-        HWND owner = MakeOwner(300, 200, 200, 120);
+        HWND owner = ShadowedOwner({300, 200, 500, 320}, c.colour, c.size);
         ASSERT_NE(owner, nullptr);
-        ASSERT_TRUE(SetWindowShadow(owner, c.colour, c.size));
         HWND shadow = ShadowOf(owner);
-        ASSERT_TRUE(IsWindow(shadow));
         char name[32] = {};
         GetClassNameA(shadow, name, sizeof(name));
         EXPECT_STREQ(name, "Halo.Shadow");
@@ -157,11 +163,9 @@ TEST_F(WindowShadow, SurroundsItsOwnerWithRingsOfRisingAlpha) {
 }
 
 TEST_F(WindowShadow, FollowsMovesSizesAndVisibilityOfItsOwner) {
-    HWND owner = MakeOwner(100, 100, 300, 200);
+    HWND owner = ShadowedOwner({100, 100, 400, 300});
     ASSERT_NE(owner, nullptr);
-    ASSERT_TRUE(SetWindowShadow(owner, 0xA8A8A8));
     HWND shadow = ShadowOf(owner);
-    ASSERT_TRUE(IsWindow(shadow));
     EXPECT_TRUE(SamePlace(PlaceOf(shadow), Around(PlaceOf(owner), 5)));
 
     MoveWindow(owner, 400, 300, 250, 150, TRUE);
@@ -191,9 +195,8 @@ TEST_F(WindowShadow, FollowsMovesSizesAndVisibilityOfItsOwner) {
 }
 
 TEST_F(WindowShadow, ASecondCallKeepsOneShadowAndOneSubclassing) {
-    HWND owner = MakeOwner(200, 200, 160, 90);
+    HWND owner = ShadowedOwner({200, 200, 360, 290});
     ASSERT_NE(owner, nullptr);
-    ASSERT_TRUE(SetWindowShadow(owner, 0xA8A8A8));
     HWND shadow = ShadowOf(owner);
     const LONG_PTR subclass = GetWindowLongPtrA(owner, GWLP_WNDPROC);
     EXPECT_NE(subclass, reinterpret_cast<LONG_PTR>(OwnerProc));
@@ -228,11 +231,9 @@ TEST_F(WindowShadow, ASecondCallKeepsOneShadowAndOneSubclassing) {
 }
 
 TEST_F(WindowShadow, AWindowWithoutWidthOrHeightIsNotPaintedAround) {
-    HWND owner = MakeOwner(50, 50, 0, 0);
+    HWND owner = ShadowedOwner({50, 50, 50, 50});
     ASSERT_NE(owner, nullptr);
-    ASSERT_TRUE(SetWindowShadow(owner, 0xA8A8A8));
     HWND shadow = ShadowOf(owner);
-    ASSERT_TRUE(IsWindow(shadow));
     const RECT unplaced = PlaceOf(shadow);
     EXPECT_TRUE(IsRectEmpty(&unplaced));
     DrawnPixels drawn;
