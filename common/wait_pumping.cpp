@@ -16,6 +16,8 @@ double UnitMilliseconds(int unit) {
     }
 }
 
+}  // namespace
+
 void ProcessPendingMessages() {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -23,8 +25,6 @@ void ProcessPendingMessages() {
         DispatchMessageA(&message);
     }
 }
-
-}  // namespace
 
 bool WaitPumping(int amount, int unit) {
     LARGE_INTEGER due;
