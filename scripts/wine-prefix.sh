@@ -16,5 +16,9 @@ if [ ! -f "$WINEPREFIX/.velmora-ready" ]; then
       if [ -L "$link" ]; then rm "$link"; mkdir -p "$link"; fi
     done
   done
+  # No window manager runs on the virtual display: unmanaged windows spare Wine its
+  # two-second wait for one at every hide and destroy.
+  env "${WINE_LOCALE[@]}" "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 </dev/null
+  /usr/lib/wine/wineserver -w
   touch "$WINEPREFIX/.velmora-ready"
 fi
