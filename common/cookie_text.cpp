@@ -58,10 +58,11 @@ std::string MergeCookies(std::string& old_cookies, const std::string& new_cookie
         if (!HasCookieItem(list, CookieItemName(item))) list.push_back(item);
     }
     std::vector<std::string> kept;
+    const std::string deleted = "=deleted";
     for (const std::string& item : list) {
-        const std::string suffix = "=deleted";
-        const bool deleted = item.size() >= suffix.size() && item.compare(item.size() - suffix.size(), suffix.size(), suffix) == 0;
-        if (!deleted) kept.push_back(item);
+        if (item.size() < deleted.size() || item.compare(item.size() - deleted.size(), deleted.size(), deleted) != 0) {
+            kept.push_back(item);
+        }
     }
     old_cookies = RemoveDuplicateItems(JoinText(kept, "; "), "; ");
     return old_cookies;

@@ -68,7 +68,9 @@ Bytes HttpRequest(const std::string& url, const HttpRequestOptions& options) {
             const ComVariant timeout(static_cast<long>(ms < LONG_MAX ? ms : LONG_MAX));
             request.Call("SetTimeouts", {timeout, timeout, timeout, timeout});
         }
-        if (!options.proxy.empty()) request.Call("SetProxy", {ComVariant(kProxySettingNamed), ComVariant(options.proxy)});
+        if (!options.proxy.empty()) {
+            request.Call("SetProxy", {ComVariant(kProxySettingNamed), ComVariant(options.proxy)});
+        }
         request.Call("Open", {ComVariant(std::string(kMethodNames[method])), ComVariant(url), ComVariant(false)});
         if (options.no_redirect) request.Put("Option", ComVariant(false), {ComVariant(kOptionEnableRedirects)});
 
@@ -89,7 +91,8 @@ Bytes HttpRequest(const std::string& url, const HttpRequestOptions& options) {
         }
         for (const auto& [name, value] : RequestHeaderFields(headers)) SetHeader(request, name, value);
 
-        const ComVariant payload = options.byte_body.empty() ? ComVariant(options.text_body) : ByteArrayVariant(options.byte_body);
+        const ComVariant payload =
+            options.byte_body.empty() ? ComVariant(options.text_body) : ByteArrayVariant(options.byte_body);
         if (request.Call("Send", {payload})) {
             ComVariant response_body, response_headers, response_status;
             if (request.Get("ResponseBody", &response_body)) body = BytesOfVariant(response_body);

@@ -1,5 +1,7 @@
 #include "regex_matcher.h"
 
+#include <algorithm>
+
 #include "com_apartment.h"
 #include "text_items.h"
 
@@ -67,7 +69,7 @@ ComObject RegexMatcher::Match(int n) const {
 
 int RegexMatcher::ByteOffset(long units) const {
     if (units <= 0) return 0;
-    const size_t n = static_cast<size_t>(units) < wide_subject_.size() ? static_cast<size_t>(units) : wide_subject_.size();
+    const size_t n = std::min(static_cast<size_t>(units), wide_subject_.size());
     return static_cast<int>(GbkFromWide(wide_subject_.data(), static_cast<int>(n)).size());
 }
 
