@@ -27,7 +27,7 @@ TEST(Cipher, OpenSslLoadsItsCiphersAndDigests) { EXPECT_TRUE(LoadOpenSslCiphers(
 TEST(Cipher, Aes128CbcMatchesTheNistVectors) {
     EXPECT_EQ(CipherEncrypt(kPlain, kKey, "AES-128-CBC", kIv, 1), kCipher);
     EXPECT_EQ(CipherDecrypt(kCipher, kKey, "AES-128-CBC", kIv, 1), kPlain);
-    // The first block alone (F.2.1 step 1), and ECB of it equals CBC with the IV folded in.
+    // The first block alone gives the first ciphertext block of F.2.1.
     const Bytes first(kPlain.begin(), kPlain.begin() + 16);
     EXPECT_EQ(BytesToHexText(CipherEncrypt(first, kKey, "AES-128-CBC", kIv)), "7649ABAC8119B246CEE98E9B12E9197D");
 }
