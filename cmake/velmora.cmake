@@ -59,11 +59,12 @@ function(velmora_component target)
   endif()
 endfunction()
 
-# velmora_unit_test(name SOURCES ... LIBS ... [COPY files]): one GoogleTest program, run once by CTest.
-# Each test program gets a folder of its own, since some modules keep files beside the executable;
-# the COPY files are copied into it.
+# velmora_unit_test(name SOURCES ... LIBS ... [COPY files] [SERVER script]): one GoogleTest program,
+# run once by CTest. Each test program gets a folder of its own, since some modules keep files beside
+# the executable; the COPY files are copied into it. A SERVER script ("script run -- command") starts
+# the servers the test talks to, runs the test program and stops them again.
 function(velmora_unit_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;COPY" ${ARGN})
+  cmake_parse_arguments(T "" "SERVER" "SOURCES;LIBS;COPY" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE velmora_options ${T_LIBS} GTest::gtest_main GTest::gmock)
   set(dir ${CMAKE_BINARY_DIR}/unit/${name})
@@ -71,6 +72,11 @@ function(velmora_unit_test name)
   foreach(file IN LISTS T_COPY)
     add_custom_command(TARGET ${name} POST_BUILD COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${dir})
   endforeach()
-  add_test(NAME ${name} COMMAND ${name} --gtest_color=no WORKING_DIRECTORY ${dir})
+  if(T_SERVER)
+    add_test(NAME ${name} COMMAND /usr/bin/python3 ${T_SERVER} run -- ${CMAKE_CROSSCOMPILING_EMULATOR}
+             $<TARGET_FILE:${name}> --gtest_color=no WORKING_DIRECTORY ${dir})
+  else()
+    add_test(NAME ${name} COMMAND ${name} --gtest_color=no WORKING_DIRECTORY ${dir})
+  endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT "VELMORA_SOURCE=${PROJECT_SOURCE_DIR};VELMORA_BINARY=${CMAKE_BINARY_DIR}")
 endfunction()

@@ -18,6 +18,7 @@ packages=(
   googletest                                            # unit-test sources, built with the cross compiler
   nlohmann-json3-dev                                    # JSON documents
   python3 python3-pytest                                # system tests
+  openssl                                               # test certificates for the HTTPS tests
   dpkg-dev                                              # apt-get source for third-party sources
   clang libclang-rt-14-dev                              # native sanitizer and fuzzer builds
   nodejs                                                # a real JavaScript parser for escaping tests

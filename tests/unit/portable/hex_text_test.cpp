@@ -30,4 +30,37 @@ TEST(DecodeHexText, RemovesCrLfPairsButDecodesALoneLineBreakAsZero) {
     EXPECT_EQ(DecodeHexText("\r\n"), Bytes{});
 }
 
+TEST(HexTextToBytes, RemovesSpacesAndReadsAnOddTextWithALeadingZero) {
+    const HexCase cases[] = {
+        {"abc", {0x0A, 0xBC}},
+        {"AB CD", {0xAB, 0xCD}},
+        {"", {}},
+        {"f", {0x0F}},
+        {"0aFf", {0x0A, 0xFF}},
+        {"zz", {0x00}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HexTextToBytes(c.text), c.expected) << "input: " << c.text;
+}
+
+TEST(HexText, BytesAndIntegersAsUpperCaseDigits) {
+    EXPECT_EQ(BytesToHexText({0x00, 0xAB, 0x0F}), "00AB0F");
+    EXPECT_EQ(BytesToHexText({}), "");
+    EXPECT_EQ(Int32ToHex(0), "00000000");
+    EXPECT_EQ(Int32ToHex(0xDEADBEEF), "DEADBEEF");
+    const struct {
+        uint32_t low;
+        int32_t high;
+        bool keep_zeros;
+        const char* expected;
+    } cases[] = {
+        {255, 0, false, "FF"},
+        {255, 0, true, "000000FF"},
+        {1, 1, true, "0000000100000001"},
+        {1, 1, false, "100000001"},
+        {0, 0, false, ""},
+        {0, -1, true, "FFFFFFFF00000000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Int64ToHex(c.low, c.high, c.keep_zeros), c.expected) << c.low << "/" << c.high;
+}
+
 }  // namespace
