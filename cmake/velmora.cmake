@@ -21,6 +21,13 @@ if(VELMORA_SANITIZE)
   target_link_options(velmora_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# nlohmann/json is header-only. The cross builds see Debian's copy through a folder of its
+# own: adding /usr/include would put the host's C library headers before MinGW's.
+set(VELMORA_JSON_INCLUDE ${CMAKE_BINARY_DIR}/third_party/include)
+file(COPY /usr/include/nlohmann DESTINATION ${VELMORA_JSON_INCLUDE})
+add_library(velmora_json INTERFACE)
+target_include_directories(velmora_json SYSTEM INTERFACE ${VELMORA_JSON_INCLUDE})
+
 # Where the shipped programs and components land together: the run folder.
 set(VELMORA_RUN_DIR ${CMAKE_BINARY_DIR}/bin)
 

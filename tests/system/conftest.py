@@ -1,8 +1,11 @@
+import socket
 import subprocess
 from pathlib import Path
 
 import pytest
 
+import automation
+import fake_service
 import wine
 
 
@@ -24,6 +27,38 @@ def started():
     yield start
     for program in programs:
         program.kill()
+
+
+@pytest.fixture
+def free_port():
+    """A function giving a loopback port that nothing listens on at the moment."""
+    def pick():
+        with socket.socket() as s:
+            s.bind(("127.0.0.1", 0))
+            return s.getsockname()[1]
+    return pick
+
+
+@pytest.fixture
+def web_service():
+    """The fake web service; a test sets its pages and its client/ replies."""
+    service = fake_service.FakeWebService()
+    yield service
+    service.stop()
+
+
+@pytest.fixture
+def automation_channel():
+    """The tests' end of the automation channel; components connect once told where."""
+    server = automation.AutomationServer()
+    yield server
+    server.stop()
+
+
+@pytest.fixture
+def program_env(web_service, automation_channel):
+    """The environment under which a program talks to this test's service and channel."""
+    return {"VELMORA_BASE_URL": web_service.base_url, automation.VARIABLE: automation_channel.address}
 
 
 @pytest.hookimpl(hookwrapper=True)

@@ -2,6 +2,7 @@
 import os
 import shutil
 import subprocess
+import tempfile
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -11,23 +12,24 @@ TOOLS_DIR = BUILD / "tools"
 WINE64 = "/usr/lib/wine/wine64"
 
 
-def wine_env():
+def wine_env(extra=None):
     env = dict(os.environ)
     env.setdefault("WINEPREFIX", str(Path(os.environ.get("VELMORA_BUILD", ROOT / "build")) / "wine"))
     env.update(WINEDEBUG="-all", WINEARCH="win64", LANG="zh_CN.UTF-8", LC_ALL="zh_CN.UTF-8",
                WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d")
+    env.update(extra or {})
     return env
 
 
 class Program:
     """One started program; its output goes to a file so Wine's services never hold a pipe."""
 
-    def __init__(self, exe: Path, args=(), cwd=None, log_dir: Path = None):
+    def __init__(self, exe: Path, args=(), cwd=None, log_dir: Path = None, env=None):
         self.exe = Path(exe)
         log_dir = Path(log_dir or self.exe.parent)
         self.log = open(log_dir / f"{self.exe.stem}.log", "wb")
-        self.process = subprocess.Popen([WINE64, str(self.exe), *args], cwd=cwd or self.exe.parent,
-                                        env=wine_env(), stdin=subprocess.DEVNULL,
+        self.process = subprocess.Popen([WINE64, str(self.exe), *map(str, args)], cwd=cwd or self.exe.parent,
+                                        env=wine_env(env), stdin=subprocess.DEVNULL,
                                         stdout=self.log, stderr=subprocess.STDOUT)
 
     def wait(self, timeout=30):
@@ -51,7 +53,64 @@ def windriver(*args, timeout=60):
     return result.returncode, result.stdout.decode("utf-8", "replace").strip()
 
 
-def make_run_folder(dest: Path) -> Path:
-    """A fresh copy of the run folder: the programs, our components and libcrypto."""
+# What every run folder holds; the build puts all of it into RUN_DIR.
+RUN_FOLDER_FILES = ["Velmora下载器.exe", "player.exe", "installer.exe", "remover.exe", "aquarius2.dll",
+                    "magassoc.exe", "libcrypto-3-x64.dll"]
+
+
+def make_run_folder(dest: Path, tools=()) -> Path:
+    """A fresh copy of the run folder (the programs, our components, libcrypto and the data
+    files), with the named test tools beside them."""
     shutil.copytree(RUN_DIR, dest)
+    missing = [name for name in RUN_FOLDER_FILES if not (dest / name).is_file()]
+    assert not missing, f"the build left out {missing}"
+    for tool in tools:
+        shutil.copy2(TOOLS_DIR / tool, dest / tool)
     return dest
+
+
+def windows_path(path: Path) -> str:
+    """The path as Windows programs under Wine see it (drive Z: is the Unix root)."""
+    return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+
+def run(exe, *args, timeout=60, env=None):
+    """Runs a Windows program to its end; returns its exit code. Output goes to a file."""
+    with tempfile.TemporaryFile() as out:
+        return subprocess.run([WINE64, str(exe), *map(str, args)], env=wine_env(env), stdin=subprocess.DEVNULL,
+                              stdout=out, stderr=subprocess.STDOUT, timeout=timeout).returncode
+
+
+def reg(*args):
+    """Wine's reg.exe with the given arguments; returns its exit code (0: done or found)."""
+    return run("reg", *args)
+
+
+def reg_export(key):
+    """The key and its subkeys as {key path: {value name ("" for the default): text}};
+    empty when the key does not exist. Only text values are read."""
+    with tempfile.TemporaryDirectory() as folder:
+        target = Path(folder) / "export.reg"
+        if reg("export", key, windows_path(target), "/y") != 0 or not target.exists():
+            return {}
+        text = target.read_bytes().decode("utf-16")
+    keys, current = {}, None
+    for line in text.splitlines():
+        if line.startswith("[") and line.endswith("]"):
+            current = keys.setdefault(line[1:-1], {})
+        elif current is not None and line[:1] in ('"', "@"):
+            name, at = ("", 1) if line[0] == "@" else _read_quoted(line, 0)
+            if line[at:at + 2] == '="':  # a text value; others (dword:, hex:) are left out
+                current[name] = _read_quoted(line, at + 1)[0]
+    return keys
+
+
+def _read_quoted(line, at):
+    """The quoted .reg text starting at line[at] with its escapes undone, and where it ends."""
+    out, i = [], at + 1
+    while i < len(line) and line[i] != '"':
+        if line[i] == "\\" and i + 1 < len(line):
+            i += 1
+        out.append(line[i])
+        i += 1
+    return "".join(out), i + 1

@@ -1,0 +1,102 @@
+// One browser and its main frame: the state its window shows, the operations the
+// program calls from any thread, and the callbacks raised on the callback thread.
+#pragma once
+#include <windows.h>
+
+#include <nlohmann/json.hpp>
+
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ref_counted.h"
+
+namespace aquarius {
+
+class BrowserImpl;
+
+class FrameImpl final : public Frame {
+public:
+    explicit FrameImpl(BrowserImpl& browser) : browser_(browser) {}
+    // The frame lives inside its browser and shares its count.
+    void AddRef() override;
+    void Release() override;
+    void LoadURL(const char* url) override;
+    void GetURL(TextSink sink, void* target) override;
+    void ExecuteJavaScriptEx(const char* code, const char* script_url, int start_line, TextSink sink, void* value,
+                             void* exception) override;
+
+private:
+    BrowserImpl& browser_;
+};
+
+// What the window shows: the log entries from `log_first` on, and the links with their generation.
+struct BrowserView {
+    std::string url;
+    int status = -1;  // -1 before the first load end
+    double zoom = 0;
+    std::vector<std::string> links;
+    int links_generation = 0;
+    std::vector<std::string> log;
+    size_t log_first = 0;
+    size_t log_total = 0;
+};
+
+class BrowserImpl final : public RefCounted<Browser> {
+public:
+    BrowserImpl(int id, ProxyClient* client, bool child) : id_(id), client_(client), child_(child), frame_(*this) {}
+
+    Frame* GetMainFrame() override;
+    void Reload() override;
+    void SetZoomLevel(double level) override;
+    void CloseBrowser(bool force) override;
+
+    void LoadURL(const std::string& url);
+    std::string url() const;
+    void RunScript(const std::string& code, const std::string& script_url, int start_line);
+
+    int id() const { return id_; }
+    ProxyClient* client() const { return client_; }
+    bool child() const { return child_; }
+    HWND window() const;
+    void AttachWindow(HWND window);
+    // The window is gone (closed by the program, the user or the engine's end).
+    void WindowDestroyed();
+    // No callback after this; the window is destroyed on its own thread.
+    void Close();
+    BrowserView View(size_t log_shown, int links_generation_shown) const;
+
+    // On the callback thread.
+    void RaiseCreated();
+    void Navigate(const std::string& url);
+    void RaiseQuery(const std::string& request, bool persistent, nlohmann::json* result);
+    void RaiseLoadEnd(int status, const std::string& url, nlohmann::json* result);
+    void RaisePopup(const nlohmann::json& injection, nlohmann::json* result);
+    void RaiseContextMenu(int x, int y);
+    void RunMenuCommand(int command);
+
+private:
+    bool closed() const;
+    void Refresh() const;
+
+    const int id_;
+    ProxyClient* const client_;
+    const bool child_;
+    FrameImpl frame_;
+
+    mutable std::mutex mutex_;
+    HWND window_ = nullptr;
+    bool closed_ = false;
+    std::string url_;
+    int status_ = -1;
+    double zoom_ = 0;
+    std::vector<std::string> links_;
+    int links_generation_ = 0;
+    std::deque<std::string> log_;
+    size_t log_total_ = 0;
+};
+
+using BrowserRef = Holder<BrowserImpl>;
+
+}  // namespace aquarius

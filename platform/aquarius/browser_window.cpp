@@ -1,0 +1,261 @@
+#include "browser_window.h"
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include "engine.h"
+#include "wide_text.h"
+
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
+namespace aquarius {
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"AquariusBrowserWindow";
+constexpr UINT kRefreshMessage = WM_APP + 1;
+constexpr UINT kCloseMessage = WM_APP + 2;
+constexpr UINT kShowMenuMessage = WM_APP + 3;
+constexpr UINT kOpenPopupMessage = WM_APP + 4;
+constexpr int kAddressId = 1;
+constexpr int kLogId = 2;
+constexpr int kFirstLinkId = 100;
+constexpr int kLineHeight = 24;
+constexpr int kGap = 4;
+constexpr int kMaxLogLines = 500;
+
+struct WindowData {
+    BrowserRef browser;
+    HWND address = nullptr;
+    HWND log = nullptr;
+    std::vector<HWND> buttons;
+    std::vector<std::string> links;
+    int links_generation = 0;
+    size_t log_shown = 0;
+    bool attached = false;
+};
+
+struct MenuRequest {
+    int x, y;
+    std::vector<MenuItem> items;
+};
+
+struct PopupRequest {
+    BrowserRef popup;
+    std::string url;
+};
+
+HINSTANCE Module() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
+
+WindowData* DataOf(HWND window) { return reinterpret_cast<WindowData*>(GetWindowLongPtrW(window, GWLP_USERDATA)); }
+
+HWND MakeControl(HWND parent, const wchar_t* kind, DWORD style, int id, const std::wstring& text = L"") {
+    HWND control = CreateWindowExW(0, kind, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Module(), nullptr);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    return control;
+}
+
+// One line of the log: line breaks shown as blanks.
+std::wstring LogLine(const std::string& code) {
+    std::wstring line = WideFromPageText(code);
+    for (wchar_t& c : line) {
+        if (c == L'\r' || c == L'\n') c = L' ';
+    }
+    return line;
+}
+
+std::wstring AddressLine(const BrowserView& view) {
+    std::wstring line;
+    if (view.status >= 0) line = L"[" + std::to_wstring(view.status) + L"] ";
+    line += WideFromPageText(view.url);
+    if (view.zoom != 0) {
+        wchar_t zoom[64];
+        swprintf(zoom, 64, L"    zoom %.4f", view.zoom);
+        line += zoom;
+    }
+    return line;
+}
+
+void Layout(HWND window, WindowData& data) {
+    RECT client;
+    GetClientRect(window, &client);
+    const int width = client.right, height = client.bottom, half = width / 2;
+    MoveWindow(data.address, kGap, kGap, width - 2 * kGap, kLineHeight - kGap, TRUE);
+    int top = kLineHeight + kGap;
+    for (HWND button : data.buttons) {
+        MoveWindow(button, kGap, top, half - 2 * kGap, kLineHeight, TRUE);
+        top += kLineHeight + kGap;
+    }
+    MoveWindow(data.log, half, kLineHeight + kGap, width - half - kGap, height - kLineHeight - 2 * kGap, TRUE);
+}
+
+void Sync(HWND window, WindowData& data) {
+    const BrowserView view = data.browser.get()->View(data.log_shown, data.links_generation);
+    SetWindowTextW(data.address, AddressLine(view).c_str());
+    if (view.links_generation != data.links_generation) {
+        for (HWND button : data.buttons) DestroyWindow(button);
+        data.buttons.clear();
+        data.links = view.links;
+        data.links_generation = view.links_generation;
+        for (size_t i = 0; i < data.links.size(); ++i) {
+            data.buttons.push_back(MakeControl(window, L"BUTTON", BS_PUSHBUTTON | BS_LEFT,
+                                               kFirstLinkId + static_cast<int>(i), WideFromPageText(data.links[i])));
+        }
+        Layout(window, data);
+    }
+    for (const std::string& code : view.log) {
+        SendMessageW(data.log, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LogLine(code).c_str()));
+    }
+    while (SendMessageW(data.log, LB_GETCOUNT, 0, 0) > kMaxLogLines) SendMessageW(data.log, LB_DELETESTRING, 0, 0);
+    data.log_shown = view.log_total;
+}
+
+void RunMenu(HWND window, const MenuRequest& request) {
+    HMENU menu = CreatePopupMenu();
+    for (const MenuItem& item : request.items) AppendMenuW(menu, MF_STRING, item.command, item.label.c_str());
+    POINT at = {request.x, request.y};
+    ClientToScreen(window, &at);
+    const int command = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, window, nullptr);
+    DestroyMenu(menu);
+    if (command == 0) return;
+    const BrowserRef browser = DataOf(window)->browser;
+    EngineImpl::Instance().Post([browser, command] { browser.get()->RunMenuCommand(command); });
+}
+
+LRESULT HandleMessage(HWND window, WindowData& data, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_CREATE:
+        data.address = MakeControl(window, L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, kAddressId);
+        data.log = MakeControl(window, L"LISTBOX", WS_BORDER | WS_VSCROLL | LBS_NOINTEGRALHEIGHT, kLogId);
+        Sync(window, data);
+        Layout(window, data);
+        return 0;
+    case WM_SIZE:
+        Layout(window, data);
+        return 0;
+    case kRefreshMessage:
+        Sync(window, data);
+        return 0;
+    case kCloseMessage:
+        DestroyWindow(window);
+        return 0;
+    case WM_COMMAND: {
+        const size_t index = static_cast<size_t>(LOWORD(wparam) - kFirstLinkId);
+        if (HIWORD(wparam) == BN_CLICKED && LOWORD(wparam) >= kFirstLinkId && index < data.links.size()) {
+            const BrowserRef browser = data.browser;
+            const std::string request = data.links[index];
+            EngineImpl::Instance().Post([browser, request] { browser.get()->RaiseQuery(request, false, nullptr); });
+        }
+        return 0;
+    }
+    case WM_CONTEXTMENU: {
+        POINT at = {static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+        if (lparam == -1) {
+            at = {0, 0};  // from the keyboard
+        } else {
+            ScreenToClient(window, &at);
+        }
+        const BrowserRef browser = data.browser;
+        EngineImpl::Instance().Post([browser, at] { browser.get()->RaiseContextMenu(at.x, at.y); });
+        return 0;
+    }
+    case kShowMenuMessage: {
+        const std::unique_ptr<MenuRequest> request(reinterpret_cast<MenuRequest*>(lparam));
+        RunMenu(window, *request);
+        return 0;
+    }
+    case kOpenPopupMessage: {
+        const std::unique_ptr<PopupRequest> request(reinterpret_cast<PopupRequest*>(lparam));
+        EngineImpl::Instance().OpenBrowser(request->popup, nullptr, kPopupPlace, request->url);
+        return 0;
+    }
+    default:
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+}
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        auto* data = static_cast<WindowData*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+        data->attached = true;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(data));
+        data->browser.get()->AttachWindow(window);
+    }
+    WindowData* data = DataOf(window);
+    if (!data) return DefWindowProcW(window, message, wparam, lparam);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        data->browser.get()->WindowDestroyed();
+        delete data;
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+    return HandleMessage(window, *data, message, wparam, lparam);
+}
+
+void RegisterWindowClass() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        WNDCLASSEXW kind = {};
+        kind.cbSize = sizeof kind;
+        kind.lpfnWndProc = WindowProc;
+        kind.hInstance = Module();
+        kind.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        kind.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        kind.lpszClassName = kWindowClass;
+        RegisterClassExW(&kind);
+    });
+}
+
+// Posts a request that the window's procedure owns once it arrives.
+template <class Request>
+bool PostOwned(HWND window, UINT message, std::unique_ptr<Request> request) {
+    if (!window || !PostMessageW(window, message, 0, reinterpret_cast<LPARAM>(request.get()))) return false;
+    request.release();
+    return true;
+}
+
+}  // namespace
+
+HWND CreateBrowserWindow(BrowserImpl* browser, HWND parent, RECT place, const std::string& url) {
+    RegisterWindowClass();
+    auto* data = new WindowData;
+    data->browser = BrowserRef(browser);
+    const DWORD style = parent ? WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN : WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+    const std::wstring caption = parent ? L"" : WideFromPageText(url);
+    HWND window = CreateWindowExW(0, kWindowClass, caption.c_str(), style, place.left, place.top, place.right,
+                                  place.bottom, parent, nullptr, Module(), data);
+    if (!window && !data->attached) delete data;
+    return window;
+}
+
+void RefreshBrowserWindow(HWND window) {
+    if (window) PostMessageW(window, kRefreshMessage, 0, 0);
+}
+
+void CloseBrowserWindow(HWND window) {
+    if (!window) return;
+    if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) {
+        DestroyWindow(window);
+    } else {
+        PostMessageW(window, kCloseMessage, 0, 0);
+    }
+}
+
+void ResizeBrowserWindow(HWND window, int width, int height) {
+    if (!window) return;
+    UINT flags = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
+    if (GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) flags |= SWP_ASYNCWINDOWPOS;
+    SetWindowPos(window, nullptr, 0, 0, width, height, flags);
+}
+
+bool ShowBrowserMenu(HWND window, int x, int y, std::vector<MenuItem> items) {
+    return PostOwned(window, kShowMenuMessage, std::make_unique<MenuRequest>(MenuRequest{x, y, std::move(items)}));
+}
+
+bool OpenPopupWindow(HWND opener, const BrowserRef& popup, const std::string& url) {
+    return PostOwned(opener, kOpenPopupMessage, std::make_unique<PopupRequest>(PopupRequest{popup, url}));
+}
+
+}  // namespace aquarius

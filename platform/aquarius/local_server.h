@@ -1,0 +1,52 @@
+// The local HTTP server of ProxyBase::CreateServer: a real TCP server whose complete
+// requests go to the library client's OnHttpRequest on the callback thread.
+#pragma once
+#include <winsock2.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "ref_counted.h"
+
+namespace aquarius {
+
+class ServerImpl final : public RefCounted<Server> {
+public:
+    // Listening on the dotted IPv4 address; empty when it cannot be taken.
+    static Holder<ServerImpl> Listen(const std::string& address, int port, int backlog);
+    ~ServerImpl() override;
+
+    void SendHttp500Response(int connection_id, const char* text) override;
+    void CloseConnection(int connection_id) override;
+    // Ends the server thread and every connection.
+    void Stop();
+
+private:
+    struct Connection {
+        SOCKET socket = INVALID_SOCKET;
+        std::string peer;
+        std::string received;
+        bool closing = false;     // our side is shut; reading on until the peer closes
+        ULONGLONG deadline = 0;   // when a closing connection is dropped all the same
+    };
+
+    ServerImpl(SOCKET listener, std::string origin) : listener_(listener), origin_(std::move(origin)) {}
+    void Run();
+    void Accept();
+    // False when the connection is to be dropped.
+    bool Receive(int id, Connection& connection);
+    bool DispatchRequests(int id, Connection& connection);
+    void DropConnection(std::map<int, Connection>::iterator it);
+
+    const SOCKET listener_;
+    const std::string origin_;  // "http://address:port"
+    std::mutex mutex_;
+    std::map<int, Connection> connections_;
+    int last_connection_id_ = 0;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+}  // namespace aquarius

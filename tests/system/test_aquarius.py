@@ -1,0 +1,261 @@
+"""aquarius2.dll, the browser control, loaded by a host program the way the main program
+loads it: real page loads against the fake web service, link buttons, injected queries and
+popups over the automation channel, and the local HTTP server."""
+import json
+import socket
+import time
+
+import pytest
+
+import fake_service
+import wine
+
+HOST = "aquarius_host.exe"
+CAPTION = "aquarius host"
+
+
+class Host:
+    """The test host in a run folder; its callback log is one JSON object per line."""
+
+    def __init__(self, started, folder, url, env, options):
+        self.log_path = folder / "host.log"
+        self.program = started(folder / HOST, url, wine.windows_path(self.log_path), *options, env=env)
+
+    def events(self, name):
+        if not self.log_path.exists():
+            return []
+        lines = self.log_path.read_text(encoding="utf-8").splitlines()
+        return [e for e in map(json.loads, lines) if e["event"] == name]
+
+    def wait_event(self, name, timeout=30, **fields):
+        deadline = time.monotonic() + timeout
+        while True:
+            found = [e for e in self.events(name) if all(e.get(k) == v for k, v in fields.items())]
+            if found:
+                return found[0]
+            assert self.program.process.poll() is None, f"host ended with {self.program.process.returncode}"
+            assert time.monotonic() < deadline, f"no {name} with {fields} in {self.log_path.read_text()}"
+            time.sleep(0.1)
+
+    def close(self):
+        assert wine.windriver("close", CAPTION)[0] == 0
+        return self.program.wait(timeout=30)
+
+
+@pytest.fixture
+def start_host(tmp_path, started, program_env, web_service):
+    """Starts the host at a path of the fake service (or a full address) with host options."""
+    def start(path="/", *options, env=program_env):
+        folder = wine.make_run_folder(tmp_path / "run", tools=[HOST])
+        url = path if "://" in path else web_service.url(path)
+        host = Host(started, folder, url, env, options)
+        assert host.wait_event("initialize")["ok"]
+        assert host.wait_event("create_browser")["ok"]
+        return host
+    return start
+
+
+def window_texts():
+    code, text = wine.windriver("texts", CAPTION)
+    assert code == 0
+    return [tuple(line.split("\t", 1)) for line in text.splitlines()]
+
+
+def link_buttons():
+    return [text for kind, text in window_texts() if kind.lower() == "button"]
+
+
+@pytest.mark.parametrize("path,status,final_path", [
+    ("/", 200, "/"),
+    ("/missing", 404, "/missing"),
+    ("/moved", 200, "/"),        # redirects are followed; the frame shows where they led
+])
+def test_load_end_carries_the_real_status(start_host, web_service, automation_channel, path, status, final_path):
+    web_service.pages["/moved"] = fake_service.Reply(302, b"", headers={"Location": "/"})
+    host = start_host(path)
+    final_url = web_service.url(final_path)
+    created = host.wait_event("OnAfterCreated")
+    browse = host.wait_event("OnBeforeBrowse")
+    load_end = host.wait_event("OnLoadEnd")
+    assert browse["url"] == web_service.url(path)
+    assert (load_end["status"], load_end["url"]) == (status, final_url)
+    assert not load_end["ui"] and load_end["thread"] == created["thread"] == browse["thread"]
+    report = automation_channel.wait("load")
+    assert (report["status"], report["url"], report["browser"]) == (status, final_url, 1)
+    request = web_service.wait_for_request(path)
+    assert request.headers["User-Agent"] == "velmora_host_test"
+    assert request.headers["Accept-Language"] == "zh-CN"
+    assert ("Static", f"[{status}] {final_url}") in window_texts()
+    assert (host.log_path.parent / "Cache").is_dir() and (host.log_path.parent / "UserData").is_dir()
+    assert host.close() == 0
+    assert host.events("shutdown")
+
+
+def test_load_end_without_a_response_has_status_zero(start_host, free_port, automation_channel):
+    url = f"http://127.0.0.1:{free_port()}/"
+    host = start_host(url)
+    assert host.wait_event("OnLoadEnd")["status"] == 0
+    assert automation_channel.wait("load")["status"] == 0
+    assert host.close() == 0
+
+
+def test_pressed_link_raises_on_query_on_the_callback_thread(start_host, web_service, automation_channel):
+    download = fake_service.query_link("download", "电影.mp4", "123", "http://127.0.0.1/a.mp4", "k=v")
+    web_service.pages["/links"] = fake_service.page_with_links(
+        download, "VELMORA://play/00", "http://127.0.0.1/other", download)
+    host = start_host("/links")
+    load_end = host.wait_event("OnLoadEnd")
+    # Only the page's own query links, each once, in page order.
+    assert link_buttons() == [download, "VELMORA://play/00"]
+    assert wine.windriver("click", CAPTION, download)[0] == 0
+    query = host.wait_event("OnQuery")
+    assert query["request"] == download
+    assert not query["ui"] and query["thread"] == load_end["thread"]
+    assert query["same_browser"] and not query["persistent"]
+    answer = automation_channel.wait("query_answer")
+    assert answer == dict(answer, query_id=query["query_id"], success=True, text="")
+    assert automation_channel.wait("script", code=f"host.answered({query['query_id']})")
+    assert host.close() == 0
+
+
+@pytest.mark.parametrize("options,handled,answer", [
+    ((), True, (True, "")),
+    (("--queries", "unhandled"), False, (False, "unhandled")),
+])
+def test_injected_query_reaches_the_client(start_host, automation_channel, options, handled, answer):
+    host = start_host("/", *options)
+    host.wait_event("OnLoadEnd")
+    request = "velmora://ajax/7||/user/info||null||user_id=5"
+    done = automation_channel.inject({"type": "query", "request": request})
+    assert "error" not in done and done["handled"] == handled
+    query = host.wait_event("OnQuery", request=request)
+    assert not query["ui"] and query["query_id"] == done["query_id"]
+    reply = automation_channel.wait("query_answer", query_id=done["query_id"])
+    assert (reply["success"], reply["text"]) == answer
+    assert host.close() == 0
+
+
+def test_injected_load_end_and_bad_injections(start_host, web_service, automation_channel):
+    host = start_host("/")
+    host.wait_event("OnLoadEnd", status=200)
+    done = automation_channel.inject({"type": "load_end", "status": 200, "url": web_service.url("/#page")})
+    assert "error" not in done
+    assert host.wait_event("OnLoadEnd", url=web_service.url("/#page"))["status"] == 200
+    assert automation_channel.inject({"type": "query", "browser": 9, "request": "velmora://a/b"})["error"]
+    assert automation_channel.inject({"type": "shout"})["error"] == "unknown injection"
+    assert "error" in automation_channel.inject({"type": "load_end", "status": "two hundred"})
+    automation_channel.send_line("[1, 2]")
+    assert automation_channel.wait("error")["message"] == "not a JSON object"
+    assert host.close() == 0
+
+
+def test_scripts_and_zoom_are_reported_and_shown(start_host, web_service, automation_channel):
+    host = start_host("/", "--zoom", "-0.8333")
+    host.wait_event("OnLoadEnd")
+    code = f"host.loaded('{web_service.base_url}')"
+    script = automation_channel.wait("script")
+    assert script == dict(script, code=code, code_hex=code.encode().hex(), script_url="native", start_line=1,
+                          frame_url=web_service.base_url)
+    assert automation_channel.wait("zoom")["level"] == pytest.approx(-0.8333)
+    texts = window_texts()
+    assert ("LISTBOX-ITEM", code) in texts
+    assert ("Static", f"[200] {web_service.base_url}    zoom -0.8333") in texts
+    assert host.close() == 0
+
+
+def http_exchange(connection, request):
+    """Sends one request and reads one whole response: (status, body)."""
+    connection.sendall(request)
+    data = b""
+    while b"\r\n\r\n" not in data:
+        chunk = connection.recv(4096)
+        assert chunk, f"closed before a response: {data!r}"
+        data += chunk
+    head, _, body = data.partition(b"\r\n\r\n")
+    length = int([line.split(b":")[1] for line in head.split(b"\r\n") if line.lower().startswith(b"content-length")][0])
+    while len(body) < length:
+        body += connection.recv(4096)
+    return int(head.split(b" ")[1]), body
+
+
+def is_closed(connection, timeout=10):
+    connection.settimeout(timeout)
+    try:
+        return connection.recv(1) == b""
+    except socket.timeout:
+        return False
+
+
+def test_local_server_answers_and_closes(start_host, free_port):
+    port = free_port()
+    host = start_host("/", "--server", str(port))
+    assert host.wait_event("create_server")["ok"]
+    with socket.create_connection(("127.0.0.1", port), timeout=10) as one:
+        assert http_exchange(one, b"GET /one HTTP/1.1\r\nHost: x\r\n\r\n") == (500, b"system error")
+        assert is_closed(one)
+    request = host.wait_event("OnHttpRequest", url=f"http://127.0.0.1:{port}/one")
+    assert request["client"] == "127.0.0.1" and not request["ui"]
+    # Without CloseConnection the connection stays open and takes the next request.
+    with socket.create_connection(("127.0.0.1", port), timeout=10) as kept:
+        body = b"a=1&b=2"
+        post = b"POST /keep/open HTTP/1.1\r\nContent-Length: %d\r\n\r\n%s" % (len(body), body)
+        assert http_exchange(kept, post) == (500, b"system error")
+        assert http_exchange(kept, b"GET /again/open HTTP/1.1\r\n\r\n") == (500, b"system error")
+        first = host.wait_event("OnHttpRequest", url=f"http://127.0.0.1:{port}/keep/open")
+        second = host.wait_event("OnHttpRequest", url=f"http://127.0.0.1:{port}/again/open")
+        assert first["connection"] == second["connection"] != request["connection"]
+    # A request that is no HTTP gets its connection closed and reaches nobody.
+    with socket.create_connection(("127.0.0.1", port), timeout=10) as bad:
+        bad.sendall(b"hello there\r\n\r\n")
+        assert is_closed(bad)
+    assert len(host.events("OnHttpRequest")) == 3
+    assert host.close() == 0
+
+
+def test_local_server_on_a_taken_port_fails(start_host):
+    with socket.create_server(("127.0.0.1", 0)) as taken:
+        host = start_host("/", "--server", str(taken.getsockname()[1]))
+        assert host.wait_event("create_server")["ok"] is False
+        assert host.close() == 0
+
+
+@pytest.mark.parametrize("options,cancelled", [((), True), (("--popups", "allow"), False)])
+def test_popup_follows_on_before_popup(start_host, web_service, automation_channel, options, cancelled):
+    host = start_host("/", *options)
+    host.wait_event("OnLoadEnd")
+    target = web_service.url("/missing")
+    done = automation_channel.inject({"type": "popup", "url": target, "frame_name": "ad", "disposition": 3,
+                                      "user_gesture": True})
+    assert done["cancelled"] == cancelled
+    popup = host.wait_event("OnBeforePopup")
+    assert (popup["url"], popup["frame_name"], popup["disposition"], popup["user_gesture"]) == \
+        (target, "ad", 3, True)
+    if cancelled:
+        assert "popup_browser" not in done
+        assert wine.windriver("wait", target, 2000)[0] != 0
+    else:
+        assert wine.windriver("wait", target, 10000)[0] == 0
+        assert host.wait_event("OnAfterCreated", first=False)
+        load = automation_channel.wait("load", browser=done["popup_browser"])
+        assert (load["url"], load["status"]) == (target, 404)
+    assert host.close() == 0
+
+
+@pytest.mark.parametrize("option,run_called,shown", [
+    (None, True, True),      # the component's own menu
+    ("own", True, False),    # the host runs it and picks reload
+    ("none", False, False),  # the host cleared the menu
+])
+def test_context_menu_follows_the_callbacks(start_host, automation_channel, option, run_called, shown):
+    host = start_host("/", *(("--context-menu", option) if option else ()))
+    automation_channel.wait("load")
+    assert wine.windriver("context", CAPTION, "AquariusBrowserWindow", 30, 200)[0] == 0
+    before = host.wait_event("OnBeforeContextMenu")
+    assert (before["x"], before["y"], before["items"], before["ui"]) == (30, 200, 1, False)
+    assert automation_channel.wait("context_menu")["shown"] == shown
+    assert bool(host.events("RunContextMenu")) == run_called
+    if shown:
+        assert wine.windriver("menu", 10000)[0] == 0
+    if option == "own":
+        assert automation_channel.wait("load")["status"] == 200  # reloaded
+    assert host.close() == 0
