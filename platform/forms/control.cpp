@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "com_dispatch.h"
 #include "control_name.h"
 #include "drawing.h"
 #include "form.h"
@@ -97,7 +98,7 @@ Control::~Control() {
 }
 
 void Control::CreateWindowFor(const ControlRow& row, HWND parent_window) {
-    const char* window_class = "STATIC";
+    const wchar_t* window_class = L"STATIC";
     DWORD style = WS_CHILD | WS_CLIPSIBLINGS;
     int height = row.height;
     switch (kind_) {
@@ -111,37 +112,37 @@ void Control::CreateWindowFor(const ControlRow& row, HWND parent_window) {
             break;
         case ControlKind::kPictureButton:
         case ControlKind::kImageButton:
-            window_class = "BUTTON";
+            window_class = L"BUTTON";
             style |= BS_OWNERDRAW | WS_CLIPCHILDREN;
             break;
         case ControlKind::kButton:
-            window_class = "BUTTON";
+            window_class = L"BUTTON";
             style |= BS_PUSHBUTTON | WS_TABSTOP;
             break;
         case ControlKind::kGroupBox:
-            window_class = "BUTTON";
+            window_class = L"BUTTON";
             style |= BS_GROUPBOX | WS_CLIPCHILDREN;
             break;
         case ControlKind::kCheckButton:
-            window_class = "BUTTON";
+            window_class = L"BUTTON";
             style |= BS_AUTOCHECKBOX | WS_TABSTOP;
             break;
         case ControlKind::kEdit:
-            window_class = "EDIT";
+            window_class = L"EDIT";
             style |= WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
             if (row.flags & kMultiLine) style |= ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
             break;
         case ControlKind::kDropDownList:
-            window_class = "COMBOBOX";
+            window_class = L"COMBOBOX";
             style |= CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
             height += kDropDownListHeight;
             break;
         case ControlKind::kTabControl:
-            window_class = WC_TABCONTROLA;
+            window_class = WC_TABCONTROLW;
             style |= WS_CLIPCHILDREN;
             break;
         case ControlKind::kTrackBar:
-            window_class = TRACKBAR_CLASSA;
+            window_class = TRACKBAR_CLASSW;
             style |= TBS_HORZ | TBS_NOTICKS | WS_TABSTOP;
             break;
         default:
@@ -150,7 +151,9 @@ void Control::CreateWindowFor(const ControlRow& row, HWND parent_window) {
     if (!(row.flags & kHidden) && kind_ != ControlKind::kTabPage) style |= WS_VISIBLE;
     const bool has_text = kind_ != ControlKind::kDropDownList && kind_ != ControlKind::kTrackBar &&
                           kind_ != ControlKind::kTabControl;
-    window_ = CreateWindowExA(0, window_class, has_text ? row.text : "", style, row.left, row.top, row.width,
+    // Unicode windows, so typed characters of any script arrive whole; texts cross as GBK all the same.
+    window_ = CreateWindowExW(0, window_class, has_text ? WideFromGbk(row.text).c_str() : L"", style, row.left,
+                              row.top, row.width,
                               height, parent_window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)),
                               GetModuleHandleA(nullptr), nullptr);
     if (!window_) return;
@@ -582,12 +585,19 @@ LRESULT Control::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
             }
             return 0;
         case WM_ERASEBKGND:
+            if (kind_ == ControlKind::kGroupBox) {
+                // The group box draws only its frame and caption; what lies inside is ours.
+                RECT client;
+                GetClientRect(window, &client);
+                PaintBackground(reinterpret_cast<HDC>(wparam), {0, 0}, {client.right, client.bottom});
+                return 1;
+            }
             if (PaintsItself()) return 1;
             break;
         case WM_SETTEXT:
             // The static class paints its own look at once when its text changes.
             if (!PaintsItself() && !IsOwnerDrawn(kind_)) break;
-            result = DefWindowProcA(window, message, wparam, lparam);
+            result = DefWindowProcW(window, message, wparam, lparam);  // subclass procedures get Unicode
             InvalidateRect(window, nullptr, FALSE);
             return result;
         case WM_ENABLE:

@@ -18,7 +18,8 @@ std::string ChooseOpenFile(HWND owner, const std::string& title, const std::stri
     dialog.lpstrFile = path;
     dialog.nMaxFile = sizeof path;
     dialog.lpstrTitle = title.c_str();
-    dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
+    // The program's working folder stays: files it opens by bare name are found there.
+    dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_NOCHANGEDIR;
     return GetOpenFileNameA(&dialog) ? std::string(path) : std::string();
 }
 

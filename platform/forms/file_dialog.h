@@ -1,4 +1,4 @@
-// The system's open-file dialog.
+// The system's open-file dialog; it leaves the program's working folder as it was.
 #pragma once
 #include <windows.h>
 

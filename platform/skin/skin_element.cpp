@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "com_dispatch.h"
 #include "control_name.h"
 #include "skin_host.h"
 
@@ -41,7 +42,7 @@ bool Element::Create(Host& host, Kind kind, const std::string& name, int x, int 
     (void)registered;
     const DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
     if (kind == Kind::kEditBox) {
-        window_ = CreateWindowExA(0, "EDIT", text.c_str(), style | ES_AUTOHSCROLL, x, y, width, height,
+        window_ = CreateWindowExW(0, L"EDIT", WideFromGbk(text).c_str(), style | ES_AUTOHSCROLL, x, y, width, height,
                                   host.window(), nullptr, GetModuleHandleA(nullptr), nullptr);
         if (window_) SetWindowSubclass(window_, EditProc, 0, reinterpret_cast<DWORD_PTR>(this));
     } else {

@@ -1,12 +1,14 @@
 // The tests' hands on the programs' windows: a console program run under Wine that acts as a
 // user would. A window is found by its caption (a visible one first), a control inside it by
 // the name its window file gives it (the window property of the window library and the kit),
-// by "#ID" (its control id, as the OK button "#1" of a message box) or "-" (the window itself).
+// by "#ID" (its control id, as the OK button "#1" of a message box), by "CLASS#ID" (the first
+// control of that class with that id, as "Edit#1148" in a file dialog) or "-" (the window itself).
 //
 //   windriver wait CAPTION [MS]            wait until a visible window with that caption exists
 //   windriver gone CAPTION [MS]            wait until no window with that caption exists
 //   windriver rect CAPTION [NAME]          "left top width height visible": a window on the
-//                                          screen, a control in its parent's client area
+//                                          screen; a control in its parent's client area,
+//                                          followed by its screen left and top
 //   windriver close CAPTION                ask the window to close (WM_CLOSE)
 //   windriver list CAPTION                 one line per control: name, class, place, visible, text
 //   windriver text CAPTION NAME            the control's text
@@ -20,6 +22,7 @@
 //                                          TAB, LEFT, RIGHT, UP, DOWN, HOME, END, or a character)
 //   windriver choose CAPTION NAME ITEM     choose the list item with that text
 //   windriver menu ITEM [ITEM...]          choose items of the open popup menu, submenus in turn
+// The caption "@menu" names the open popup menu: "windriver state @menu ITEM" reads an item.
 // Output is UTF-8. Exit code 0 on success, 1 when the window is not found (in time), 2 on bad
 // usage, 3 when the control or item is not found, 4 when the action could not be done.
 #include <windows.h>
@@ -36,6 +39,7 @@ namespace {
 
 constexpr int kFound = 0, kNoWindow = 1, kUsage = 2, kNoControl = 3, kFailed = 4;
 constexpr DWORD kActionWaitMs = 5000;
+const std::wstring kOpenMenu = L"@menu";  // the caption that names the open popup menu
 
 void Print(const std::wstring& text) {
     const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
@@ -110,12 +114,18 @@ std::vector<HWND> Descendants(HWND window) {
     return all;
 }
 
+// NAME, "#ID" or "CLASS#ID" (a system dialog may give one id to several nested controls).
 HWND FindControl(HWND window, const std::wstring& name) {
     if (name == L"-") return window;
-    const bool by_id = name.size() > 1 && name[0] == L'#';
-    const int id = by_id ? _wtoi(name.c_str() + 1) : 0;
-    for (HWND child : Descendants(window))
-        if (by_id ? GetDlgCtrlID(child) == id : ControlName(child) == name) return child;
+    const size_t hash = name.find(L'#');
+    const bool by_id = hash != std::wstring::npos && hash + 1 < name.size();
+    const int id = by_id ? _wtoi(name.c_str() + hash + 1) : 0;
+    const std::wstring type = by_id ? name.substr(0, hash) : L"";
+    for (HWND child : Descendants(window)) {
+        if (!by_id && ControlName(child) == name) return child;
+        if (by_id && GetDlgCtrlID(child) == id && (type.empty() || _wcsicmp(ClassOf(child).c_str(), type.c_str()) == 0))
+            return child;
+    }
     return nullptr;
 }
 
@@ -213,8 +223,11 @@ int Key(HWND control, const std::wstring& key) {
 }
 
 int Type(HWND control, const std::wstring& text) {
+    // An ANSI window takes a character beyond ASCII as an input-method character, as one
+    // double-byte character instead of two broken halves.
+    const bool unicode = IsWindowUnicode(control);
     for (wchar_t c : text)
-        if (!PostMessageW(control, WM_CHAR, c, 1)) return kFailed;
+        if (!PostMessageW(control, unicode || c < 0x80 ? WM_CHAR : WM_IME_CHAR, c, 1)) return kFailed;
     return kFound;
 }
 
@@ -305,8 +318,10 @@ int Run(const std::vector<std::wstring>& args) {
     const DWORD ms = args.size() > 2 ? static_cast<DWORD>(_wtoi(args[2].c_str())) : 10000;
     if (command == L"wait") return WaitFor(caption, ms, true);
     if (command == L"gone") return WaitFor(caption, ms, false);
-    HWND window = WaitForTopLevel(caption, kActionWaitMs);
-    if (!window) return kNoWindow;
+    HWND window = caption == kOpenMenu ? nullptr : WaitForTopLevel(caption, kActionWaitMs);
+    if (!window && caption != kOpenMenu) return kNoWindow;
+    const bool whole_window = command == L"close" || command == L"list" || (command == L"rect" && args.size() == 2);
+    if (!window && whole_window) return kUsage;  // the open menu is read and clicked item by item
     if (command == L"close") return PostMessageW(window, WM_CLOSE, 0, 0) ? kFound : kFailed;
     if (command == L"list") {
         List(window);
@@ -317,11 +332,14 @@ int Run(const std::vector<std::wstring>& args) {
         return kFound;
     }
     if (args.size() < 3) return kUsage;
-    HWND control = FindControl(window, args[2]);
+    HWND control = window ? FindControl(window, args[2]) : FindMenuItem(args[2]);
     if (!control) return kNoControl;
     const std::vector<std::wstring> rest(args.begin() + 3, args.end());
     if (command == L"rect") {
-        Print(PlaceText(control) + L" " + (IsWindowVisible(control) ? L"1" : L"0"));
+        RECT screen;
+        GetWindowRect(control, &screen);
+        Print(PlaceText(control) + L" " + (IsWindowVisible(control) ? L"1" : L"0") + L" " +
+              std::to_wstring(screen.left) + L" " + std::to_wstring(screen.top));
         return kFound;
     }
     if (command == L"text") {
