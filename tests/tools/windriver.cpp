@@ -73,23 +73,25 @@ std::wstring ControlName(HWND window) {
 }
 
 // Top-level windows with the caption, visible ones first.
+struct CaptionSearch {
+    const std::wstring* caption;
+    HWND visible = nullptr, hidden = nullptr;
+};
+
+BOOL CALLBACK MatchCaption(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<CaptionSearch*>(data);
+    if (WindowText(window) != *search->caption) return TRUE;
+    if (IsWindowVisible(window)) {
+        search->visible = window;
+        return FALSE;
+    }
+    if (!search->hidden) search->hidden = window;
+    return TRUE;
+}
+
 HWND FindTopLevel(const std::wstring& caption) {
-    struct Search {
-        const std::wstring* caption;
-        HWND visible = nullptr, hidden = nullptr;
-    } search{&caption};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            if (WindowText(window) != *s->caption) return TRUE;
-            if (IsWindowVisible(window)) {
-                s->visible = window;
-                return FALSE;
-            }
-            if (!s->hidden) s->hidden = window;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    CaptionSearch search{&caption};
+    EnumWindows(MatchCaption, reinterpret_cast<LPARAM>(&search));
     return search.visible ? search.visible : search.hidden;
 }
 
@@ -102,15 +104,14 @@ HWND WaitForTopLevel(const std::wstring& caption, DWORD ms) {
     }
 }
 
+BOOL CALLBACK CollectChild(HWND child, LPARAM data) {
+    reinterpret_cast<std::vector<HWND>*>(data)->push_back(child);
+    return TRUE;
+}
+
 std::vector<HWND> Descendants(HWND window) {
     std::vector<HWND> all;
-    EnumChildWindows(
-        window,
-        [](HWND child, LPARAM data) -> BOOL {
-            reinterpret_cast<std::vector<HWND>*>(data)->push_back(child);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&all));
+    EnumChildWindows(window, CollectChild, reinterpret_cast<LPARAM>(&all));
     return all;
 }
 
@@ -271,21 +272,23 @@ void List(HWND window) {
 }
 
 // The item of an open popup menu, waited for.
+struct MenuItemSearch {
+    const std::wstring* item;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK MatchMenuItem(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<MenuItemSearch*>(data);
+    if (ClassOf(window) != L"VelmoraPopupMenu" || !IsWindowVisible(window)) return TRUE;
+    search->found = FindControl(window, *search->item);
+    return search->found ? FALSE : TRUE;
+}
+
 HWND FindMenuItem(const std::wstring& item) {
     const DWORD start = GetTickCount();
     for (;;) {
-        struct Search {
-            const std::wstring* item;
-            HWND found = nullptr;
-        } search{&item};
-        EnumWindows(
-            [](HWND window, LPARAM data) -> BOOL {
-                auto* s = reinterpret_cast<Search*>(data);
-                if (ClassOf(window) != L"VelmoraPopupMenu" || !IsWindowVisible(window)) return TRUE;
-                s->found = FindControl(window, *s->item);
-                return s->found ? FALSE : TRUE;
-            },
-            reinterpret_cast<LPARAM>(&search));
+        MenuItemSearch search{&item};
+        EnumWindows(MatchMenuItem, reinterpret_cast<LPARAM>(&search));
         if (search.found) return search.found;
         if (GetTickCount() - start >= kActionWaitMs) return nullptr;
         Sleep(50);
