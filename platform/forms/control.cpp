@@ -189,9 +189,7 @@ std::string Control::Text() const {
         text.resize(std::strlen(text.c_str()));
         return text;
     }
-    std::string text(static_cast<size_t>(GetWindowTextLengthA(window_)) + 1, '\0');
-    text.resize(static_cast<size_t>(GetWindowTextA(window_, text.data(), static_cast<int>(text.size()))));
-    return text;
+    return WindowText(window_);
 }
 
 void Control::SetText(const std::string& text) {
@@ -407,32 +405,6 @@ void Control::PaintBackground(HDC dc, POINT origin, SIZE size) const {
     }
     if (kind_ == ControlKind::kPictureBox) pictures_[0].Draw(dc, -origin.x, -origin.y, Width(), Height());
 }
-
-// Painting goes through a bitmap of the control's size, so nothing flickers.
-class BufferedPaint {
-public:
-    BufferedPaint(HDC target, const RECT& rect) : target_(target), rect_(rect) {
-        dc_ = CreateCompatibleDC(target);
-        bitmap_ = CreateCompatibleBitmap(target, std::max(1L, rect.right), std::max(1L, rect.bottom));
-        previous_ = SelectObject(dc_, bitmap_);
-    }
-    ~BufferedPaint() {
-        BitBlt(target_, 0, 0, rect_.right, rect_.bottom, dc_, 0, 0, SRCCOPY);
-        SelectObject(dc_, previous_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
-    }
-    BufferedPaint(const BufferedPaint&) = delete;
-    BufferedPaint& operator=(const BufferedPaint&) = delete;
-    HDC dc() const { return dc_; }
-
-private:
-    HDC target_;
-    RECT rect_;
-    HDC dc_;
-    HBITMAP bitmap_;
-    HGDIOBJ previous_;
-};
 
 void Control::PaintSelf(HDC target) const {
     RECT rect;

@@ -1,5 +1,7 @@
 #include "drawing.h"
 
+#include <algorithm>
+
 namespace forms {
 
 HFONT DefaultFont() {
@@ -32,6 +34,26 @@ SIZE MeasureText(HFONT font, const std::string& text) {
     SelectObject(dc, previous);
     ReleaseDC(nullptr, dc);
     return size;
+}
+
+std::string WindowText(HWND window) {
+    if (!window) return "";
+    std::string text(static_cast<size_t>(GetWindowTextLengthA(window)) + 1, '\0');
+    text.resize(static_cast<size_t>(GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+BufferedPaint::BufferedPaint(HDC target, const RECT& area) : target_(target), area_(area) {
+    dc_ = CreateCompatibleDC(target);
+    bitmap_ = CreateCompatibleBitmap(target, std::max(1L, area.right), std::max(1L, area.bottom));
+    previous_ = SelectObject(dc_, bitmap_);
+}
+
+BufferedPaint::~BufferedPaint() {
+    BitBlt(target_, 0, 0, area_.right, area_.bottom, dc_, 0, 0, SRCCOPY);
+    SelectObject(dc_, previous_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
 }
 
 }  // namespace forms

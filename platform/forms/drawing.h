@@ -1,4 +1,4 @@
-// Small drawing helpers shared by the controls and the popup menus.
+// Small drawing helpers shared by the controls, the popup menus and the kit's elements.
 #pragma once
 #include <windows.h>
 
@@ -15,5 +15,24 @@ void FillColour(HDC dc, const RECT& rect, COLORREF colour);
 uint32_t ArgbFromColorref(COLORREF colour, unsigned alpha = 255);
 // Width and height of a single-line text in the font.
 SIZE MeasureText(HFONT font, const std::string& text);
+// A window's text as GBK.
+std::string WindowText(HWND window);
+
+// Painting through a bitmap of the area's size, copied to the target when done: nothing flickers.
+class BufferedPaint {
+public:
+    BufferedPaint(HDC target, const RECT& area);
+    ~BufferedPaint();
+    BufferedPaint(const BufferedPaint&) = delete;
+    BufferedPaint& operator=(const BufferedPaint&) = delete;
+    HDC dc() const { return dc_; }
+
+private:
+    HDC target_;
+    RECT area_;
+    HDC dc_;
+    HBITMAP bitmap_;
+    HGDIOBJ previous_;
+};
 
 }  // namespace forms

@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include "application.h"
+#include "drawing.h"
 
 namespace forms {
 
@@ -121,12 +122,7 @@ void Form::Redraw() {
 bool Form::IsVisible() const { return window_ && IsWindowVisible(window_); }
 bool Form::IsMinimised() const { return window_ && IsIconic(window_); }
 
-std::string Form::Caption() const {
-    if (!window_) return "";
-    std::string text(static_cast<size_t>(GetWindowTextLengthA(window_)) + 1, '\0');
-    text.resize(static_cast<size_t>(GetWindowTextA(window_, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
+std::string Form::Caption() const { return WindowText(window_); }
 
 void Form::SetCaption(const std::string& caption) {
     if (window_) SetWindowTextA(window_, caption.c_str());

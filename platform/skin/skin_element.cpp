@@ -8,6 +8,7 @@
 
 #include "com_dispatch.h"
 #include "control_name.h"
+#include "drawing.h"
 #include "skin_host.h"
 
 namespace skin {
@@ -101,12 +102,7 @@ void Element::SetText(const std::string& text) {
     Invalidate();
 }
 
-std::string Element::Text() const {
-    if (!window_) return "";
-    std::string text(static_cast<size_t>(GetWindowTextLengthA(window_)) + 1, '\0');
-    text.resize(static_cast<size_t>(GetWindowTextA(window_, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
+std::string Element::Text() const { return forms::WindowText(window_); }
 
 void Element::SetFont(const std::string& face, int size) {
     HFONT font = CreateFontA(-size, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
@@ -206,15 +202,8 @@ void Element::Clicked() {
 void Element::Paint(HDC target) const {
     RECT client;
     GetClientRect(window_, &client);
-    const int width = std::max(1L, client.right), height = std::max(1L, client.bottom);
-    HDC dc = CreateCompatibleDC(target);
-    HBITMAP bitmap = CreateCompatibleBitmap(target, width, height);
-    HGDIOBJ previous = SelectObject(dc, bitmap);
-    PaintContent(dc, width, height);
-    BitBlt(target, 0, 0, width, height, dc, 0, 0, SRCCOPY);
-    SelectObject(dc, previous);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
+    forms::BufferedPaint buffer(target, client);
+    PaintContent(buffer.dc(), std::max(1L, client.right), std::max(1L, client.bottom));
 }
 
 void Element::PaintContent(HDC dc, int width, int height) const {
