@@ -176,12 +176,12 @@ def test_feedback_from_another_thread_arrives_on_the_ui_thread(gallery):
 
 def test_popup_menu_item_raises_its_event_and_escape_chooses_nothing(gallery):
     GALLERY.click("bq_feedback", "right")
-    assert wine.OPEN_MENU and wine.Window(wine.OPEN_MENU).state("显示主界面")["visible"] == 1
+    assert wine.Window(wine.OPEN_MENU).state("显示主界面")["visible"] == 1
     wine.choose_menu("隐藏浮窗")
     assert gallery.wait_for("clicked 隐藏浮窗 0 0 0 0 0 ui=1") < gallery.wait_for("menu closed")
 
     GALLERY.click("bq_feedback", "right")
-    wine.Window(wine.OPEN_MENU).state("显示主界面")
+    assert wine.Window(wine.OPEN_MENU).state("显示主界面")["visible"] == 1  # open again
     GALLERY.key("-", "ESCAPE")
     assert wine.wait_until(lambda: gallery.count("menu closed") == 2)
     assert not gallery.has("clicked 显示主界面")
