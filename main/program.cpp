@@ -9,6 +9,7 @@ void InitGlobals() {}
 void FreeGlobals() {}
 
 int RunProgram() {
+    forms::StartApplication();
     InitGlobals();
     forms::SetExitRoutine(FreeGlobals);
     StartGdiplusModule();

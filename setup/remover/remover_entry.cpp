@@ -11,6 +11,7 @@ forms::Form uninstaller_window;
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    forms::StartApplication();
     uninstaller_window.Create({.caption = "Velmora下载器卸载程序", .width = 424, .height = 285, .framed = true,
                                .centered = false, .left = 50, .top = 50});
     uninstaller_window.Show();

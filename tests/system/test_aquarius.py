@@ -107,7 +107,7 @@ def test_pressed_link_raises_on_query_on_the_callback_thread(start_host, web_ser
     load_end = host.wait_event("OnLoadEnd")
     # Only the page's own query links, each once, in page order.
     assert link_buttons() == [download, "VELMORA://play/00"]
-    assert wine.windriver("click", CAPTION, download)[0] == 0
+    assert wine.windriver("press", CAPTION, download)[0] == 0
     query = host.wait_event("OnQuery")
     assert query["request"] == download
     assert not query["ui"] and query["thread"] == load_end["thread"]
@@ -255,7 +255,7 @@ def test_context_menu_follows_the_callbacks(start_host, automation_channel, opti
     assert automation_channel.wait("context_menu")["shown"] == shown
     assert bool(host.events("RunContextMenu")) == run_called
     if shown:
-        assert wine.windriver("menu", 10000)[0] == 0
+        assert wine.windriver("cancelmenu", 10000)[0] == 0
     if option == "own":
         assert automation_channel.wait("load")["status"] == 200  # reloaded
     assert host.close() == 0

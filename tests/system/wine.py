@@ -3,6 +3,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -114,3 +115,102 @@ def _read_quoted(line, at):
         out.append(line[i])
         i += 1
     return "".join(out), i + 1
+
+
+class WindriverError(AssertionError):
+    """The window-driving helper could not do what a test asked."""
+
+
+EXIT_TEXTS = {1: "window not found", 2: "bad usage", 3: "control or item not found", 4: "action failed"}
+OPEN_MENU = "@menu"  # the caption that names the open popup menu
+
+
+def drive(*args):
+    """Runs the helper and returns what it printed; raises WindriverError when it fails."""
+    code, out = windriver(*args)
+    if code != 0:
+        raise WindriverError(f"windriver {' '.join(map(str, args))}: {EXIT_TEXTS.get(code, code)}")
+    return out
+
+
+class Window:
+    """A top-level window of a running program, found by its caption, driven as a user would."""
+
+    def __init__(self, caption):
+        self.caption = caption
+
+    def wait(self, timeout_ms=30000):
+        return windriver("wait", self.caption, timeout_ms)[0] == 0
+
+    def gone(self, timeout_ms=10000):
+        return windriver("gone", self.caption, timeout_ms)[0] == 0
+
+    def close(self):
+        drive("close", self.caption)
+
+    def rect(self, name=None):
+        """(left, top, width, height, visible): on the screen, or a control in its parent."""
+        values = drive("rect", self.caption, *([name] if name else [])).split()
+        return tuple(int(v) for v in values[:5])
+
+    def screen_rect(self, name):
+        """(left, top, width, height) of a control on the screen."""
+        left, top, width, height, _, screen_left, screen_top = map(int, drive("rect", self.caption, name).split())
+        return screen_left, screen_top, width, height
+
+    def controls(self):
+        """Every control by name: {"class", "rect", "visible", "text"}."""
+        found = {}
+        for line in drive("list", self.caption).splitlines():
+            name, kind, place, visible, text = (line.split("\t") + [""])[:5]
+            found[name] = {"class": kind, "rect": tuple(map(int, place.split())), "visible": visible == "1",
+                           "text": text}
+        return found
+
+    def text(self, name):
+        return drive("text", self.caption, name)
+
+    def state(self, name):
+        """{"visible", "enabled", "checked", "value"} as integers."""
+        return {key: int(value) for key, value in (part.split("=") for part in drive("state", self.caption, name).split())}
+
+    def click(self, name, *options):
+        """options: "right", "double", and/or x, y inside the control."""
+        drive("click", self.caption, name, *options)
+
+    def move(self, name, x, y):
+        drive("move", self.caption, name, x, y)
+
+    def drag(self, name, dx, dy):
+        drive("drag", self.caption, name, dx, dy)
+
+    def type(self, name, text):
+        drive("type", self.caption, name, text)
+
+    def key(self, name, key):
+        drive("key", self.caption, name, key)
+
+    def choose(self, name, item):
+        drive("choose", self.caption, name, item)
+
+
+def choose_menu(*items):
+    """Chooses items of the open popup menu, opening submenus in turn."""
+    drive("menu", *items)
+
+
+def wait_until(condition, timeout=10.0, interval=0.1):
+    """Polls a condition until it holds; returns its last value."""
+    end = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value or time.monotonic() >= end:
+            return value
+        time.sleep(interval)
+
+
+def screen_pixels(left, top, width, height):
+    """The RGB bytes of a rectangle of the virtual display."""
+    result = subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{left}+{top}", "-depth", "8",
+                             "rgb:-"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=60, check=True)
+    return result.stdout

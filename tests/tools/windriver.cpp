@@ -1,49 +1,305 @@
-// The tests' hands on the programs' windows: a console program run under Wine that
-// finds a top-level window by its caption and reports on it or acts on it.
-//   windriver wait CAPTION [MS]    wait until a visible window with that caption exists
-//   windriver gone CAPTION [MS]    wait until no window with that caption exists
-//   windriver rect CAPTION         print "left top width height visible"
-//   windriver close CAPTION        post WM_CLOSE to it
-//   windriver texts CAPTION        print "CLASS<tab>TEXT" for each window inside it (UTF-8),
-//                                  and "LISTBOX-ITEM<tab>TEXT" for each item of a list box
-//   windriver click CAPTION TEXT   press the button inside it whose text is TEXT
-//   windriver context CAPTION CLASS X Y
-//                                  ask the first window of that class inside it for its
-//                                  context menu at X, Y of its client area
-//   windriver menu [MS]            wait until a popup menu is open, then cancel it
-// Exit code 0 on success, 1 when the window is not found (in time), 2 on bad usage.
+// The tests' hands on the programs' windows: a console program run under Wine that acts as a
+// user would. A window is found by its caption (a visible one first), a control inside it by
+// the name its window file gives it (the window property of the window library and the kit),
+// by "#ID" (its control id, as the OK button "#1" of a message box), by "CLASS#ID" (the first
+// control of that class with that id, as "Edit#1148" in a file dialog) or "-" (the window itself).
+//
+//   windriver wait CAPTION [MS]            wait until a visible window with that caption exists
+//   windriver gone CAPTION [MS]            wait until no window with that caption exists
+//   windriver rect CAPTION [NAME]          "left top width height visible": a window on the
+//                                          screen; a control in its parent's client area,
+//                                          followed by its screen left and top
+//   windriver close CAPTION                ask the window to close (WM_CLOSE)
+//   windriver list CAPTION                 one line per control: name, class, place, visible, text
+//   windriver text CAPTION NAME            the control's text
+//   windriver state CAPTION NAME           "visible=V enabled=E checked=C value=N" (value: a track
+//                                          bar's position, a list's or tab's index, a progress)
+//   windriver click CAPTION NAME [right|double] [X Y]   press and release the mouse on it
+//   windriver move CAPTION NAME X Y        move the mouse to (X, Y) inside the control
+//   windriver drag CAPTION NAME DX DY      press on its centre, move by (DX, DY), release
+//   windriver type CAPTION NAME TEXT       type the text into it
+//   windriver key CAPTION NAME KEY         press and release a key on it (RETURN, ESCAPE, SPACE,
+//                                          TAB, LEFT, RIGHT, UP, DOWN, HOME, END, or a character)
+//   windriver choose CAPTION NAME ITEM     choose the list item with that text
+//   windriver menu ITEM [ITEM...]          choose items of the open popup menu, submenus in turn
+// For windows that are not the window library's (the browser control's child window):
+//   windriver texts CAPTION                "CLASS<tab>TEXT" for each window inside it, and
+//                                          "LISTBOX-ITEM<tab>TEXT" for each item of a list box
+//   windriver press CAPTION TEXT           press the button inside it whose text is TEXT
+//   windriver context CAPTION CLASS X Y    ask the first window of that class inside it for its
+//                                          context menu at X, Y of its client area
+//   windriver cancelmenu [MS]              wait until a system popup menu is open, then cancel it
+// The caption "@menu" names the open popup menu: "windriver state @menu ITEM" reads an item.
+// Output is UTF-8. Exit code 0 on success, 1 when the window is not found (in time), 2 on bad
+// usage, 3 when the control or item is not found, 4 when the action could not be done.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cwchar>
 #include <string>
 #include <vector>
 
+#include "control_name.h"
+
 namespace {
 
-HWND FindByCaption(const wchar_t* caption) { return FindWindowW(nullptr, caption); }
+constexpr int kFound = 0, kNoWindow = 1, kUsage = 2, kNoControl = 3, kFailed = 4;
+constexpr DWORD kActionWaitMs = 5000;
+const std::wstring kOpenMenu = L"@menu";  // the caption that names the open popup menu
 
-bool WaitFor(const wchar_t* caption, DWORD ms, bool present) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        HWND window = FindByCaption(caption);
-        const bool found = window && (!present || IsWindowVisible(window));
-        if (found == present) return true;
-        if (GetTickCount() - start >= ms) return false;
-        Sleep(50);
-    }
+void Print(const std::wstring& text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
+                                         nullptr, nullptr);
+    std::string bytes(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(), size, nullptr,
+                        nullptr);
+    bytes += '\n';
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
 }
 
-std::wstring TextOf(HWND window) {
-    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+std::wstring WindowText(HWND window) {
+    const auto length = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    text.resize(static_cast<size_t>(
+        SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
     return text;
 }
 
 std::wstring ClassOf(HWND window) {
-    wchar_t name[256] = {};
+    wchar_t name[256] = L"";
     GetClassNameW(window, name, 256);
     return name;
+}
+
+std::wstring ControlName(HWND window) {
+    const auto atom = static_cast<ATOM>(reinterpret_cast<UINT_PTR>(GetPropW(window, forms::kControlNamePropertyW)));
+    wchar_t name[256] = L"";
+    if (atom) GlobalGetAtomNameW(atom, name, 256);
+    return name;
+}
+
+// Top-level windows with the caption, visible ones first.
+struct CaptionSearch {
+    const std::wstring* caption;
+    HWND visible = nullptr, hidden = nullptr;
+};
+
+BOOL CALLBACK MatchCaption(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<CaptionSearch*>(data);
+    if (WindowText(window) != *search->caption) return TRUE;
+    if (IsWindowVisible(window)) {
+        search->visible = window;
+        return FALSE;
+    }
+    if (!search->hidden) search->hidden = window;
+    return TRUE;
+}
+
+HWND FindTopLevel(const std::wstring& caption) {
+    CaptionSearch search{&caption};
+    EnumWindows(MatchCaption, reinterpret_cast<LPARAM>(&search));
+    return search.visible ? search.visible : search.hidden;
+}
+
+HWND WaitForTopLevel(const std::wstring& caption, DWORD ms) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (HWND window = FindTopLevel(caption)) return window;
+        if (GetTickCount() - start >= ms) return nullptr;
+        Sleep(50);
+    }
+}
+
+BOOL CALLBACK CollectChild(HWND child, LPARAM data) {
+    reinterpret_cast<std::vector<HWND>*>(data)->push_back(child);
+    return TRUE;
+}
+
+std::vector<HWND> Descendants(HWND window) {
+    std::vector<HWND> all;
+    EnumChildWindows(window, CollectChild, reinterpret_cast<LPARAM>(&all));
+    return all;
+}
+
+// NAME, "#ID" or "CLASS#ID" (a system dialog may give one id to several nested controls).
+HWND FindControl(HWND window, const std::wstring& name) {
+    if (name == L"-") return window;
+    const size_t hash = name.find(L'#');
+    const bool by_id = hash != std::wstring::npos && hash + 1 < name.size();
+    const int id = by_id ? _wtoi(name.c_str() + hash + 1) : 0;
+    const std::wstring type = by_id ? name.substr(0, hash) : L"";
+    for (HWND child : Descendants(window)) {
+        if (!by_id && ControlName(child) == name) return child;
+        if (by_id && GetDlgCtrlID(child) == id && (type.empty() || _wcsicmp(ClassOf(child).c_str(), type.c_str()) == 0))
+            return child;
+    }
+    return nullptr;
+}
+
+RECT PlaceInParent(HWND window) {
+    RECT rect;
+    GetWindowRect(window, &rect);
+    if (GetWindowLongW(window, GWL_STYLE) & WS_CHILD)
+        MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+std::wstring PlaceText(HWND window) {
+    const RECT r = PlaceInParent(window);
+    return std::to_wstring(r.left) + L" " + std::to_wstring(r.top) + L" " + std::to_wstring(r.right - r.left) +
+           L" " + std::to_wstring(r.bottom - r.top);
+}
+
+// ---- input as a user gives it ----
+
+void MoveMouse(POINT at) {
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = static_cast<LONG>((at.x * 65536LL + 32768) / GetSystemMetrics(SM_CXSCREEN));
+    input.mi.dy = static_cast<LONG>((at.y * 65536LL + 32768) / GetSystemMetrics(SM_CYSCREEN));
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &input, sizeof input);
+    SetCursorPos(at.x, at.y);
+    Sleep(30);
+}
+
+void MouseButton(DWORD flags) {
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    SendInput(1, &input, sizeof input);
+    Sleep(30);
+}
+
+POINT PointIn(HWND control, const std::vector<std::wstring>& args, size_t first) {
+    RECT rect;
+    GetWindowRect(control, &rect);
+    POINT at = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    if (args.size() > first + 1) at = {rect.left + _wtoi(args[first].c_str()), rect.top + _wtoi(args[first + 1].c_str())};
+    return at;
+}
+
+int Click(HWND control, std::vector<std::wstring> args) {
+    bool right = false, twice = false;
+    std::vector<std::wstring> place;
+    for (const std::wstring& arg : args) {
+        if (arg == L"right") right = true;
+        else if (arg == L"double") twice = true;
+        else place.push_back(arg);
+    }
+    MoveMouse(PointIn(control, place, 0));
+    const DWORD down = right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
+    const DWORD up = right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
+    for (int i = 0; i < (twice ? 2 : 1); ++i) {
+        MouseButton(down);
+        MouseButton(up);
+    }
+    return kFound;
+}
+
+int Drag(HWND control, int dx, int dy) {
+    POINT at = PointIn(control, {}, 0);
+    MoveMouse(at);
+    MouseButton(MOUSEEVENTF_LEFTDOWN);
+    constexpr int kSteps = 10;
+    for (int i = 1; i <= kSteps; ++i) MoveMouse({at.x + dx * i / kSteps, at.y + dy * i / kSteps});
+    MouseButton(MOUSEEVENTF_LEFTUP);
+    return kFound;
+}
+
+UINT KeyCode(const std::wstring& key) {
+    static const struct { const wchar_t* name; UINT code; } kKeys[] = {
+        {L"RETURN", VK_RETURN}, {L"ESCAPE", VK_ESCAPE}, {L"SPACE", VK_SPACE}, {L"TAB", VK_TAB},
+        {L"LEFT", VK_LEFT},     {L"RIGHT", VK_RIGHT},   {L"UP", VK_UP},       {L"DOWN", VK_DOWN},
+        {L"HOME", VK_HOME},     {L"END", VK_END},       {L"DELETE", VK_DELETE}, {L"BACK", VK_BACK},
+        {L"PRIOR", VK_PRIOR},   {L"NEXT", VK_NEXT},
+    };
+    for (const auto& entry : kKeys)
+        if (key == entry.name) return entry.code;
+    if (key.size() == 1) return LOBYTE(VkKeyScanW(key[0]));
+    return 0;
+}
+
+int Key(HWND control, const std::wstring& key) {
+    const UINT code = KeyCode(key);
+    if (!code) return kUsage;
+    const UINT scan = MapVirtualKeyW(code, MAPVK_VK_TO_VSC);
+    PostMessageW(control, WM_KEYDOWN, code, 1 | scan << 16);
+    PostMessageW(control, WM_KEYUP, code, 1 | scan << 16 | 0xC0000000u);
+    return kFound;
+}
+
+int Type(HWND control, const std::wstring& text) {
+    // An ANSI window takes a character beyond ASCII as an input-method character, as one
+    // double-byte character instead of two broken halves.
+    const bool unicode = IsWindowUnicode(control);
+    for (wchar_t c : text)
+        if (!PostMessageW(control, unicode || c < 0x80 ? WM_CHAR : WM_IME_CHAR, c, 1)) return kFailed;
+    return kFound;
+}
+
+int Choose(HWND list, const std::wstring& item) {
+    const auto count = SendMessageW(list, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        std::wstring text(static_cast<size_t>(SendMessageW(list, CB_GETLBTEXTLEN, i, 0)) + 1, L'\0');
+        text.resize(static_cast<size_t>(SendMessageW(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()))));
+        if (text != item) continue;
+        // What the list tells its parent when the user picks an item.
+        SendMessageW(list, CB_SETCURSEL, i, 0);
+        SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(list));
+        return kFound;
+    }
+    return kNoControl;
+}
+
+std::wstring State(HWND control) {
+    const std::wstring type = ClassOf(control);
+    const bool checkable = _wcsicmp(type.c_str(), L"Button") == 0 || type == L"VelmoraSkinElement" ||
+                           type == L"VelmoraMenuItem";
+    LRESULT value = 0;
+    if (type == TRACKBAR_CLASSW) value = SendMessageW(control, TBM_GETPOS, 0, 0);
+    else if (_wcsicmp(type.c_str(), L"ComboBox") == 0) value = SendMessageW(control, CB_GETCURSEL, 0, 0);
+    else if (type == WC_TABCONTROLW) value = SendMessageW(control, TCM_GETCURSEL, 0, 0);
+    else if (type == L"VelmoraSkinElement") value = SendMessageW(control, PBM_GETPOS, 0, 0);
+    const bool checked = checkable && SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    return L"visible=" + std::to_wstring(IsWindowVisible(control) ? 1 : 0) + L" enabled=" +
+           std::to_wstring(IsWindowEnabled(control) ? 1 : 0) + L" checked=" + std::to_wstring(checked ? 1 : 0) +
+           L" value=" + std::to_wstring(static_cast<long long>(value));
+}
+
+void List(HWND window) {
+    for (HWND child : Descendants(window)) {
+        std::wstring name = ControlName(child);
+        if (name.empty()) name = L"#" + std::to_wstring(GetDlgCtrlID(child));
+        Print(name + L"\t" + ClassOf(child) + L"\t" + PlaceText(child) + L"\t" +
+              (IsWindowVisible(child) ? L"1" : L"0") + L"\t" + WindowText(child));
+    }
+}
+
+// The item of an open popup menu, waited for.
+struct MenuItemSearch {
+    const std::wstring* item;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK MatchMenuItem(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<MenuItemSearch*>(data);
+    if (ClassOf(window) != L"VelmoraPopupMenu" || !IsWindowVisible(window)) return TRUE;
+    search->found = FindControl(window, *search->item);
+    return search->found ? FALSE : TRUE;
+}
+
+HWND FindMenuItem(const std::wstring& item) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        MenuItemSearch search{&item};
+        EnumWindows(MatchMenuItem, reinterpret_cast<LPARAM>(&search));
+        if (search.found) return search.found;
+        if (GetTickCount() - start >= kActionWaitMs) return nullptr;
+        Sleep(50);
+    }
 }
 
 BOOL CALLBACK CollectWindow(HWND child, LPARAM list) {
@@ -57,92 +313,150 @@ std::vector<HWND> Descendants(HWND window) {
     return found;
 }
 
-void PrintLine(const std::wstring& kind, const std::wstring& text) {
-    const std::wstring line = kind + L"\t" + text + L"\n";
-    const int n = WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), nullptr, 0, nullptr,
-                                      nullptr);
-    std::string bytes(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), bytes.data(), n, nullptr, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+std::wstring ClassOf(HWND window) {
+    wchar_t name[256] = {};
+    GetClassNameW(window, name, 256);
+    return name;
 }
 
 void PrintTexts(HWND window) {
     for (HWND child : Descendants(window)) {
         const std::wstring kind = ClassOf(child);
-        PrintLine(kind, TextOf(child));
+        Print(kind + L"\t" + WindowText(child));
         if (_wcsicmp(kind.c_str(), L"ListBox") != 0) continue;
         const LRESULT count = SendMessageW(child, LB_GETCOUNT, 0, 0);
         for (LRESULT i = 0; i < count; ++i) {
             std::wstring item(static_cast<size_t>(SendMessageW(child, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
             item.resize(static_cast<size_t>(SendMessageW(child, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item.data()))));
-            PrintLine(L"LISTBOX-ITEM", item);
+            Print(L"LISTBOX-ITEM\t" + item);
         }
     }
 }
 
-bool ClickButton(HWND window, const wchar_t* text) {
+HWND FindInside(HWND window, const std::wstring& kind, const std::wstring* text = nullptr) {
     for (HWND child : Descendants(window)) {
-        if (_wcsicmp(ClassOf(child).c_str(), L"Button") == 0 && TextOf(child) == text) {
-            SendMessageW(child, BM_CLICK, 0, 0);
-            return true;
-        }
-    }
-    return false;
-}
-
-HWND FindInside(HWND window, const wchar_t* kind) {
-    for (HWND child : Descendants(window)) {
-        if (_wcsicmp(ClassOf(child).c_str(), kind) == 0) return child;
+        if (_wcsicmp(ClassOf(child).c_str(), kind.c_str()) == 0 && (!text || WindowText(child) == *text)) return child;
     }
     return nullptr;
 }
 
-bool AskForContextMenu(HWND window, const wchar_t* kind, int x, int y) {
+int AskForContextMenu(HWND window, const std::wstring& kind, int x, int y) {
     HWND target = FindInside(window, kind);
     POINT at = {x, y};
-    if (!target || !ClientToScreen(target, &at)) return false;
-    return PostMessageW(target, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(target), MAKELPARAM(at.x, at.y)) != FALSE;
+    if (!target) return kNoControl;
+    if (!ClientToScreen(target, &at)) return kFailed;
+    return PostMessageW(target, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(target), MAKELPARAM(at.x, at.y)) ? kFound
+                                                                                                         : kFailed;
 }
 
-// Popup menus are top-level windows of class "#32768" while they are open.
-bool CancelMenu(DWORD ms) {
+// System popup menus are top-level windows of class "#32768" while they are open.
+int CancelSystemMenu(DWORD ms) {
     const DWORD start = GetTickCount();
     for (;;) {
         if (HWND menu = FindWindowW(L"#32768", nullptr); menu && IsWindowVisible(menu)) {
-            return PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0) != FALSE;
+            return PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0) ? kFound : kFailed;
         }
-        if (GetTickCount() - start >= ms) return false;
+        if (GetTickCount() - start >= ms) return kNoWindow;
         Sleep(50);
     }
+}
+
+int WaitFor(const std::wstring& caption, DWORD ms, bool present) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        HWND window = FindTopLevel(caption);
+        const bool found = window && (!present || IsWindowVisible(window));
+        if (found == present) return kFound;
+        if (GetTickCount() - start >= ms) return kNoWindow;
+        Sleep(50);
+    }
+}
+
+int Run(const std::vector<std::wstring>& args) {
+    if (!args.empty() && args[0] == L"cancelmenu") {
+        return CancelSystemMenu(args.size() > 1 ? static_cast<DWORD>(_wtoi(args[1].c_str())) : 10000);
+    }
+    if (args.size() < 2) return kUsage;
+    const std::wstring& command = args[0];
+    if (command == L"menu") {
+        for (size_t i = 1; i < args.size(); ++i) {
+            HWND item = FindMenuItem(args[i]);
+            if (!item) return kNoControl;
+            Click(item, {});
+        }
+        return kFound;
+    }
+    const std::wstring& caption = args[1];
+    const DWORD ms = args.size() > 2 ? static_cast<DWORD>(_wtoi(args[2].c_str())) : 10000;
+    if (command == L"wait") return WaitFor(caption, ms, true);
+    if (command == L"gone") return WaitFor(caption, ms, false);
+    HWND window = caption == kOpenMenu ? nullptr : WaitForTopLevel(caption, kActionWaitMs);
+    if (!window && caption != kOpenMenu) return kNoWindow;
+    const bool whole_window = command == L"close" || command == L"list" || command == L"texts" ||
+                              command == L"press" || command == L"context" ||
+                              (command == L"rect" && args.size() == 2);
+    if (!window && whole_window) return kUsage;  // the open menu is read and clicked item by item
+    if (command == L"close") return PostMessageW(window, WM_CLOSE, 0, 0) ? kFound : kFailed;
+    if (command == L"list") {
+        List(window);
+        return kFound;
+    }
+    if (command == L"texts") {
+        PrintTexts(window);
+        return kFound;
+    }
+    if (command == L"press") {
+        if (args.size() < 3) return kUsage;
+        HWND button = FindInside(window, L"Button", &args[2]);
+        if (!button) return kNoControl;
+        SendMessageW(button, BM_CLICK, 0, 0);
+        return kFound;
+    }
+    if (command == L"context") {
+        if (args.size() < 5) return kUsage;
+        return AskForContextMenu(window, args[2], _wtoi(args[3].c_str()), _wtoi(args[4].c_str()));
+    }
+    if (command == L"rect" && args.size() == 2) {
+        Print(PlaceText(window) + L" " + (IsWindowVisible(window) ? L"1" : L"0"));
+        return kFound;
+    }
+    if (args.size() < 3) return kUsage;
+    HWND control = window ? FindControl(window, args[2]) : FindMenuItem(args[2]);
+    if (!control) return kNoControl;
+    const std::vector<std::wstring> rest(args.begin() + 3, args.end());
+    if (command == L"rect") {
+        RECT screen;
+        GetWindowRect(control, &screen);
+        Print(PlaceText(control) + L" " + (IsWindowVisible(control) ? L"1" : L"0") + L" " +
+              std::to_wstring(screen.left) + L" " + std::to_wstring(screen.top));
+        return kFound;
+    }
+    if (command == L"text") {
+        Print(WindowText(control));
+        return kFound;
+    }
+    if (command == L"state") {
+        Print(State(control));
+        return kFound;
+    }
+    if (command == L"click") return Click(control, rest);
+    if (rest.empty()) return kUsage;
+    if (command == L"type") return Type(control, rest[0]);
+    if (command == L"key") return Key(control, rest[0]);
+    if (command == L"choose") return Choose(control, rest[0]);
+    if (rest.size() < 2) return kUsage;
+    if (command == L"move") {
+        MoveMouse(PointIn(control, rest, 0));
+        return kFound;
+    }
+    if (command == L"drag") return Drag(control, _wtoi(rest[0].c_str()), _wtoi(rest[1].c_str()));
+    return kUsage;
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc >= 2 && std::wstring(argv[1]) == L"menu") return CancelMenu(argc > 2 ? _wtoi(argv[2]) : 10000) ? 0 : 1;
-    if (argc < 3) return 2;
-    const std::wstring command = argv[1];
-    const wchar_t* caption = argv[2];
-    const DWORD ms = argc > 3 ? static_cast<DWORD>(_wtoi(argv[3])) : 10000;
-    if (command == L"wait") return WaitFor(caption, ms, true) ? 0 : 1;
-    if (command == L"gone") return WaitFor(caption, ms, false) ? 0 : 1;
-    HWND window = FindByCaption(caption);
-    if (!window) return 1;
-    if (command == L"rect") {
-        RECT r;
-        GetWindowRect(window, &r);
-        std::printf("%ld %ld %ld %ld %d\n", r.left, r.top, r.right - r.left, r.bottom - r.top,
-                    IsWindowVisible(window) ? 1 : 0);
-        return 0;
-    }
-    if (command == L"close") return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
-    if (command == L"texts") {
-        PrintTexts(window);
-        return 0;
-    }
-    if (command == L"context") {
-        return argc > 5 && AskForContextMenu(window, argv[3], _wtoi(argv[4]), _wtoi(argv[5])) ? 0 : (argc > 5 ? 1 : 2);
-    }
-    if (command == L"click") return argc > 3 && ClickButton(window, argv[3]) ? 0 : (argc > 3 ? 1 : 2);
-    return 2;
+    const int code = Run(std::vector<std::wstring>(argv + 1, argv + argc));
+    std::fflush(stdout);
+    return code;
 }

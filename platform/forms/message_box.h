@@ -1,0 +1,12 @@
+// Message boxes as the programs show them: caption "信息：" unless one is given, no owner
+// window, task-modal (every window of the program waits for the answer).
+#pragma once
+#include <string>
+
+namespace forms {
+
+void ShowMessage(const std::string& text, const std::string& caption = "信息：");
+// OK and Cancel; true when OK was chosen (closing the box counts as Cancel).
+bool AskOkCancel(const std::string& text, const std::string& caption = "信息：");
+
+}  // namespace forms
