@@ -162,7 +162,16 @@ DownloadJob::Outcome DownloadJob::Download() {
     if (!IsPlainFileName(request_.file_name)) return {kStateError, kFailCreateFile};
     PartialFile file(request_.folder, request_.file_name);
     if (!file.Open()) return {kStateError, kFailCreateFile};
+    const Outcome outcome = Transfer(file);
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (outcome.state == kStateError && downloaded_ == 0) {
+        file.Close();
+        file.Remove();  // nothing came: leave no empty temporary file behind
+    }
+    return outcome;
+}
 
+DownloadJob::Outcome DownloadJob::Transfer(PartialFile& file) {
     ResumeRecord kept;
     int64_t offset = 0;
     if (request_.resume && file.Size() > 0) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+class PartialFile;
+
 struct JobRequest {
     std::string url;     // UTF-8
     std::string cookie;  // UTF-8
@@ -48,6 +50,7 @@ private:
 
     void Run();
     Outcome Download();
+    Outcome Transfer(PartialFile& file);
 
     const JobRequest request_;
     std::thread worker_;
