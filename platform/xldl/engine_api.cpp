@@ -33,6 +33,17 @@ DownloadJob* Find(Engine& engine, intptr_t task) {
     return found != engine.jobs.end() ? found->second.get() : nullptr;
 }
 
+// Runs the action on the task's job, one call at a time; FALSE for an unknown task.
+template <class Action>
+BOOL WithJob(intptr_t task, Action action) {
+    Engine& engine = TheEngine();
+    std::lock_guard<std::mutex> hold(engine.mutex);
+    DownloadJob* job = Find(engine, task);
+    if (!job) return FALSE;
+    action(*job);
+    return TRUE;
+}
+
 }  // namespace
 
 extern "C" {
@@ -64,28 +75,15 @@ intptr_t WINAPI XL_CreateTask(const void* param) {
 }
 
 BOOL WINAPI XL_StartTask(intptr_t task) {
-    Engine& engine = TheEngine();
-    std::lock_guard<std::mutex> hold(engine.mutex);
-    DownloadJob* job = Find(engine, task);
-    if (job) job->Start();
-    return job != nullptr;
+    return WithJob(task, [](DownloadJob& job) { job.Start(); });
 }
 
 BOOL WINAPI XL_QueryTaskInfoEx(intptr_t task, void* info) {
-    Engine& engine = TheEngine();
-    std::lock_guard<std::mutex> hold(engine.mutex);
-    DownloadJob* job = Find(engine, task);
-    if (!job || !info) return FALSE;
-    job->FillInfo(static_cast<unsigned char*>(info));
-    return TRUE;
+    return info && WithJob(task, [info](DownloadJob& job) { job.FillInfo(static_cast<unsigned char*>(info)); });
 }
 
 BOOL WINAPI XL_ForceStopTask(intptr_t task) {
-    Engine& engine = TheEngine();
-    std::lock_guard<std::mutex> hold(engine.mutex);
-    DownloadJob* job = Find(engine, task);
-    if (job) job->Stop();
-    return job != nullptr;
+    return WithJob(task, [](DownloadJob& job) { job.Stop(); });
 }
 
 BOOL WINAPI XL_DeleteTask(intptr_t task) {

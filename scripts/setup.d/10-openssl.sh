@@ -4,6 +4,7 @@
 # Built without assembler; kept in the cache under its source version.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../env.sh"
+. "$VELMORA_ROOT/scripts/source-package.sh"
 
 version="$(apt-cache showsrc openssl | awk '/^Version:/{print $2; exit}')"
 [ -n "$version" ] || { echo "setup: no openssl source package known" >&2; exit 1; }
@@ -15,9 +16,8 @@ build() {
   if [ ! -f "$dest/.done" ]; then
     echo "setup: building OpenSSL $version for $arch"
     local work="$VELMORA_CACHE/openssl-$version/src-$arch"
-    rm -rf "$work" "$dest"
-    mkdir -p "$work"
-    (cd "$work" && apt-get source -qq --download-only openssl="$version" >/dev/null && dpkg-source -x --no-copy ./*.dsc tree >/dev/null)
+    rm -rf "$dest"
+    unpack_source openssl "$version" "$work"
     (
       cd "$work/tree"
       ./Configure "$target" shared no-asm no-tests no-engine no-module \

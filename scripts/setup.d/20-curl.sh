@@ -5,6 +5,7 @@
 # so no CA bundle is built in. Kept in the cache under its source version.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../env.sh"
+. "$VELMORA_ROOT/scripts/source-package.sh"
 
 version="$(apt-cache showsrc curl | awk '/^Version:/{print $2; exit}')"
 [ -n "$version" ] || { echo "setup: no curl source package known" >&2; exit 1; }
@@ -16,9 +17,8 @@ build() {
   if [ ! -f "$dest/.done" ]; then
     echo "setup: building libcurl $version for $arch"
     local work="$VELMORA_CACHE/curl-$version/src-$arch"
-    rm -rf "$work" "$dest"
-    mkdir -p "$work"
-    (cd "$work" && apt-get source -qq --download-only curl="$version" >/dev/null && dpkg-source -x --no-copy ./*.dsc tree >/dev/null)
+    rm -rf "$dest"
+    unpack_source curl "$version" "$work"
     (
       cd "$work/tree"
       ./configure --host="$triplet" --prefix="$dest" --disable-shared --enable-static \

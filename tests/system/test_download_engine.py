@@ -143,10 +143,11 @@ def test_a_reset_mid_body_fails_and_the_next_task_resumes_with_a_range(folder, f
              ["uninit"]]
     reports = engine.run(folder, steps)
     broken, resumed = last(reports, "a"), last(reports, "b")
-    assert (broken["stat"], broken["fail"], broken["done"]) == ("1", "30", "150000")
+    # The server sent half before its reset; the reset may drop some of that on the way.
+    assert (broken["stat"], broken["fail"]) == ("1", "30") and 0 < int(broken["done"]) <= 150000
     assert resumed["stat"] == "4"
     assert (save / "z.bin").read_bytes() == servers.body(300000)
-    assert faults.seen[1][1].get("Range") == "bytes=150000-"
+    assert faults.seen[1][1].get("Range") == f"bytes={broken['done']}-"
     assert faults.seen[1][1].get("If-Range") == servers.ETAG
     assert leftovers(save) == []
 
