@@ -61,8 +61,9 @@ function(velmora_component target)
     set_target_properties(${target} PROPERTIES OUTPUT_NAME ${P_OUTPUT})
   endif()
   if(P_DEF)
-    # Undecorated export names in the 32-bit build, where stdcall names carry @n.
-    target_link_options(${target} PRIVATE ${P_DEF} -Wl,--kill-at)
+    # Undecorated export names in the 32-bit build, where stdcall names carry @n: the
+    # .def file names them bare and the linker matches them to the decorated symbols.
+    target_link_options(${target} PRIVATE ${P_DEF} -Wl,--kill-at -Wl,--enable-stdcall-fixup)
   endif()
 endfunction()
 

@@ -12,3 +12,6 @@ WINE_LOCALE=(LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8)
 WINE64=/usr/lib/wine/wine64
 # The setup points this link at the build of the current source version.
 export OPENSSL_WIN64="$VELMORA_CACHE/openssl-win64"
+export OPENSSL_WIN32="$VELMORA_CACHE/openssl-win32"
+export CURL_WIN64="$VELMORA_CACHE/curl-win64"
+export CURL_WIN32="$VELMORA_CACHE/curl-win32"

@@ -23,6 +23,8 @@ packages=(
   clang libclang-rt-14-dev                              # native sanitizer and fuzzer builds
   nodejs                                                # a real JavaScript parser for escaping tests
   nginx-light                                           # real web server for download tests
+  openssl                                               # a test certificate for the engine's https test
+  curl                                                  # native downloads the engine's benchmark compares with
   perl                                                  # OpenSSL's Configure
 )
 

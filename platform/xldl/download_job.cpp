@@ -1,0 +1,243 @@
+#include "download_job.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "fail_codes.h"
+#include "http_transfer.h"
+#include "partial_file.h"
+#include "record_layout.h"
+
+namespace {
+
+std::wstring WideField(const unsigned char* record, FieldPlace place) {
+    const std::u16string text = LoadText16(record + place.offset, place.size);
+    return std::wstring(text.begin(), text.end());
+}
+
+std::string Utf8(const std::wstring& text) {
+    if (text.empty()) return "";
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                      nullptr);
+    std::string out(n, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+bool Flag(const unsigned char* record, FieldPlace place) { return LoadLittleEndian(record + place.offset, 4) != 0; }
+
+bool IsHttpAddress(const std::string& url) {
+    std::string scheme = url.substr(0, url.find(':'));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    });
+    return (scheme == "http" || scheme == "https") && url.compare(scheme.size(), 3, "://") == 0;
+}
+
+}  // namespace
+
+JobRequest ReadJobRequest(const unsigned char* param) {
+    JobRequest request;
+    request.url = Utf8(WideField(param, PlaceOf(kTaskParamFields, "szTaskUrl")));
+    request.cookie = Utf8(WideField(param, PlaceOf(kTaskParamFields, "szCookies")));
+    request.file_name = WideField(param, PlaceOf(kTaskParamFields, "szFilename"));
+    request.folder = WideField(param, PlaceOf(kTaskParamFields, "szSavePath"));
+    request.resume = Flag(param, PlaceOf(kTaskParamFields, "IsResume"));
+    request.auto_rename = !Flag(param, PlaceOf(kTaskParamFields, "DisableAutoRename"));
+    return request;
+}
+
+// The callbacks of one transfer: where its bytes go and whether it goes on.
+class DownloadJob::Worker : public TransferSink {
+public:
+    Worker(DownloadJob& job, PartialFile& file, const ResumeRecord& kept, int64_t offset)
+        : job_(job), file_(file), kept_(kept), offset_(offset) {}
+
+    bool OnBody(const ResponseHead& head, const char* data, size_t size) override {
+        if (!started_ && !BeginBody(head)) return false;
+        if (!file_.Write(data, size)) {
+            failure_ = kFailWriteFile;
+            return false;
+        }
+        std::lock_guard<std::mutex> hold(job_.mutex_);
+        job_.downloaded_ += static_cast<int64_t>(size);
+        return true;
+    }
+
+    bool OnTick() override {
+        const uint64_t now = GetTickCount64();
+        std::lock_guard<std::mutex> hold(job_.mutex_);
+        const int64_t elapsed = static_cast<int64_t>(now - job_.window_start_ms_);
+        if (elapsed >= 1000) {
+            job_.speed_ = static_cast<int32_t>(
+                std::min<int64_t>((job_.downloaded_ - job_.window_bytes_) * 1000 / elapsed, INT32_MAX));
+            job_.window_start_ms_ = now;
+            job_.window_bytes_ = job_.downloaded_;
+        }
+        return !job_.stop_requested_;
+    }
+
+    // The head of the final answer is complete: continue the partial file when the
+    // answer is its rest, else begin the file anew.
+    bool BeginBody(const ResponseHead& head) {
+        started_ = true;
+        int64_t total = head.content_length;
+        if (offset_ > 0 && head.status == 206) {
+            if (!ContinuesPartialFile(kept_, head, offset_)) {
+                other_file_ = true;  // a part of something else: ask again for the whole
+                return false;
+            }
+            if (!file_.SeekToEnd()) return Fail(kFailWriteFile);
+            total = head.range_total;
+        } else {
+            offset_ = 0;
+            if (!file_.Truncate()) return Fail(kFailWriteFile);
+            if (!file_.WriteRecord(ResumeRecordOf(job_.request_.url, head))) return Fail(kFailCreateFile);
+        }
+        std::lock_guard<std::mutex> hold(job_.mutex_);
+        job_.downloaded_ = offset_;
+        job_.window_bytes_ = offset_;
+        job_.total_ = total;
+        return true;
+    }
+
+    bool started() const { return started_; }
+    bool other_file() const { return other_file_; }
+    int failure() const { return failure_; }
+
+private:
+    bool Fail(int code) {
+        failure_ = code;
+        return false;
+    }
+
+    DownloadJob& job_;
+    PartialFile& file_;
+    const ResumeRecord& kept_;
+    int64_t offset_;
+    bool started_ = false;
+    bool other_file_ = false;
+    int failure_ = -1;  // an own failure that stopped the transfer
+};
+
+void DownloadJob::Start() {
+    if (worker_.joinable() && running_ && !stop_requested_) return;
+    Join();
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        if (state_ == kStateCompleted) return;
+        speed_ = 0;
+        if (!IsHttpAddress(request_.url)) {
+            state_ = kStateError;
+            fail_code_ = kFailInvalidAddress;
+            return;
+        }
+        // Downloading from now on, so that no poll in between sees the task paused.
+        state_ = kStateDownloading;
+        fail_code_ = 0;
+    }
+    stop_requested_ = false;
+    running_ = true;
+    worker_ = std::thread(&DownloadJob::Run, this);
+}
+
+void DownloadJob::Stop() { stop_requested_ = true; }
+
+void DownloadJob::Join() {
+    if (worker_.joinable()) worker_.join();
+}
+
+void DownloadJob::Run() {
+    const Outcome outcome = Download();
+    std::lock_guard<std::mutex> hold(mutex_);
+    state_ = outcome.state;
+    fail_code_ = outcome.fail_code;
+    speed_ = 0;
+    running_ = false;
+}
+
+DownloadJob::Outcome DownloadJob::Download() {
+    if (!IsPlainFileName(request_.file_name)) return {kStateError, kFailCreateFile};
+    PartialFile file(request_.folder, request_.file_name);
+    if (!file.Open()) return {kStateError, kFailCreateFile};
+    const Outcome outcome = Transfer(file);
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (outcome.state == kStateError && downloaded_ == 0) {
+        file.Close();
+        file.Remove();  // nothing came: leave no empty temporary file behind
+    }
+    return outcome;
+}
+
+DownloadJob::Outcome DownloadJob::Transfer(PartialFile& file) {
+    ResumeRecord kept;
+    int64_t offset = 0;
+    if (request_.resume && file.Size() > 0) {
+        const auto record = file.ReadRecord();
+        if (record && record->url == request_.url && !IfRangeValidator(*record).empty()) {
+            kept = *record;
+            offset = file.Size();
+        }
+    }
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        downloaded_ = offset;
+        window_bytes_ = offset;
+        window_start_ms_ = GetTickCount64();
+    }
+
+    // At most two requests: the rest of a kept partial file, and when the server will
+    // not give that rest, the whole file.
+    for (int attempt = 0;; ++attempt) {
+        Worker worker(*this, file, kept, offset);
+        const TransferResult result =
+            RunTransfer({request_.url, request_.cookie, offset, offset > 0 ? IfRangeValidator(kept) : ""}, worker);
+        if (stop_requested_ && result.curl_code != 0) return {kStatePaused, 0};
+        if (offset > 0 && attempt == 0 && (worker.other_file() || RefusesRange(result))) {
+            offset = 0;
+            continue;
+        }
+        if (worker.failure() >= 0) return {kStateError, worker.failure()};
+        if (result.curl_code != 0) return {kStateError, FailCodeOf(result)};
+        if (!worker.started() && !worker.BeginBody(result.head)) return {kStateError, worker.failure()};
+        break;
+    }
+    {
+        // A body shorter or longer than the server announced is no finished file.
+        std::lock_guard<std::mutex> hold(mutex_);
+        if (total_ >= 0 && downloaded_ != total_) return {kStateError, kFailNoSource};
+        total_ = downloaded_;
+    }
+    const std::wstring name = file.Finish(request_.auto_rename);
+    if (name.empty()) return {kStateError, kFailRename};
+    std::lock_guard<std::mutex> hold(mutex_);
+    shown_name_ = name;
+    return {kStateCompleted, 0};
+}
+
+void DownloadJob::FillInfo(unsigned char* info) const {
+    unsigned char image[kTaskInfoSize] = {};
+    const auto put = [&image](const char* name, uint64_t value) {
+        const FieldPlace place = PlaceOf(kTaskInfoFields, name);
+        StoreLittleEndian(image + place.offset, place.size, value);
+    };
+    std::lock_guard<std::mutex> hold(mutex_);
+    const int64_t total = std::max<int64_t>(total_, 0);
+    float percent = total > 0 ? static_cast<float>(static_cast<double>(downloaded_) / static_cast<double>(total)) : 0;
+    if (state_ == kStateCompleted) percent = 1;
+    put("stat", static_cast<uint32_t>(state_));
+    put("fail_code", static_cast<uint32_t>(fail_code_));
+    const FieldPlace name = PlaceOf(kTaskInfoFields, "szFilename");
+    StoreText16(image + name.offset, name.size, std::u16string(shown_name_.begin(), shown_name_.end()));
+    put("nTotalSize", static_cast<uint64_t>(total));
+    put("nTotalDownload", static_cast<uint64_t>(downloaded_));
+    StoreFloat(image + PlaceOf(kTaskInfoFields, "fPercent").offset, std::min(percent, 1.0f));
+    put("nSrcTotal", 1);
+    put("nSrcUsing", state_ == kStateDownloading ? 1 : 0);
+    put("nDonationOrgin", static_cast<uint64_t>(downloaded_));
+    put("nSpeed", static_cast<uint32_t>(speed_));
+    put("bIsOriginUsable", state_ != kStateError);
+    std::memcpy(info, image, sizeof image);
+}

@@ -1,0 +1,28 @@
+// What the engine keeps beside a partial download, so that a later start can tell
+// whether the server still serves the same file, and the checks made with it. Portable:
+// the record is read back from disk and compared with what a server says.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "response_head.h"
+
+struct ResumeRecord {
+    std::string url;  // the address the task asked for
+    std::string etag;
+    std::string last_modified;
+    int64_t total = -1;  // the file's length, -1 when the server did not say
+};
+
+// The record of a download that starts at the file's first byte.
+ResumeRecord ResumeRecordOf(const std::string& url, const ResponseHead& head);
+std::string FormatResumeRecord(const ResumeRecord& record);
+std::optional<ResumeRecord> ParseResumeRecord(std::string_view text);
+// The If-Range value that names the same file: a strong ETag, else the modification
+// time; empty when there is neither, and then a partial file cannot be continued.
+std::string IfRangeValidator(const ResumeRecord& record);
+// Whether an answer continues the kept partial file of `offset` bytes: the part starts
+// right there, of a file of the same length and validators.
+bool ContinuesPartialFile(const ResumeRecord& kept, const ResponseHead& head, int64_t offset);

@@ -1,0 +1,41 @@
+"""Running the download engine under Wine through the driver program, which uses the
+program's own binding and records."""
+import shutil
+from pathlib import Path
+
+import wine
+
+DRIVER = wine.TOOLS_DIR / "enginedriver.exe"
+
+
+def windows_path(path) -> str:
+    return "Z:" + str(Path(path)).replace("/", "\\")
+
+
+def make_engine_folder(dest: Path) -> Path:
+    """The run folder with the driver beside xldl.dll, as the program sits beside it."""
+    folder = wine.make_run_folder(dest)
+    shutil.copy(DRIVER, folder)
+    return folder
+
+
+def run(folder: Path, steps, timeout=180):
+    """Runs the steps (lists of fields) and returns the reports: one dict per line."""
+    script = folder / "script.txt"
+    out = folder / "out.txt"
+    script.write_text("\n".join("\t".join(str(x) for x in step) for step in steps) + "\n", encoding="utf-8")
+    program = wine.Program(folder / "enginedriver.exe", [windows_path(script), windows_path(out)], log_dir=folder)
+    assert program.wait(timeout=timeout) == 0
+    reports = []
+    for line in out.read_text(encoding="utf-8").splitlines():
+        fields = line.split(" ")
+        report = {"id": fields[0]} if "=" not in fields[0] else {}
+        for field in fields if not report else fields[1:]:
+            key, _, value = field.partition("=")
+            report[key] = value
+        reports.append(report)
+    return reports
+
+
+def task_reports(reports, task_id):
+    return [r for r in reports if r.get("id") == task_id and "stat" in r]

@@ -1,0 +1,290 @@
+"""The download engine xldl.dll under Wine, driven through the program's own binding and
+records, against nginx and a fault server on 127.0.0.1."""
+import os
+import subprocess
+from pathlib import Path
+
+import pytest
+
+import engine
+import servers
+import wine
+
+MIB = 1 << 20
+
+
+@pytest.fixture(scope="module")
+def files(tmp_path_factory):
+    root = tmp_path_factory.mktemp("files")
+    for name, size in [("empty.bin", 0), ("one.bin", 1), ("four.bin", 4 * MIB), ("two.bin", 2 * MIB)]:
+        (root / name).write_bytes(servers.body(size) if size != 2 * MIB else os.urandom(size))
+    for i in range(10):
+        (root / f"part{i}.bin").write_bytes(os.urandom(2 * MIB))
+    return root
+
+
+@pytest.fixture(scope="module")
+def nginx(files, tmp_path_factory):
+    server = servers.Nginx(tmp_path_factory.mktemp("nginx"), files, rate="512k")
+    yield server
+    server.stop()
+
+
+@pytest.fixture(scope="module")
+def faults():
+    server = servers.FaultServer()
+    yield server
+    server.stop()
+
+
+@pytest.fixture(scope="module")
+def folder(tmp_path_factory):
+    return engine.make_engine_folder(tmp_path_factory.mktemp("engine") / "run")
+
+
+@pytest.fixture
+def save(tmp_path):
+    return tmp_path / "save"
+
+
+def last(reports, task_id):
+    found = engine.task_reports(reports, task_id)
+    assert found, reports
+    return found[-1]
+
+
+def download(folder, url, save, name, *extra, seconds=60):
+    """Creates, starts and waits for one task; the last report."""
+    reports = engine.run(folder, [["init"], ["create", "t", url, engine.windows_path(save), name, *extra],
+                                  ["start", "t"], ["wait", "t", "14", seconds], ["uninit"]])
+    return last(reports, "t")
+
+
+def leftovers(save):
+    return sorted(p.name for p in Path(save).glob("*.td*")) if Path(save).exists() else []
+
+
+def test_exports_are_the_eight_undecorated_functions_at_both_widths():
+    names = {"XL_Init", "XL_UnInit", "XL_CreateTask", "XL_StartTask", "XL_QueryTaskInfoEx", "XL_ForceStopTask",
+             "XL_DeleteTask", "XL_DelTempFile"}
+    build = wine.BUILD.parent
+    for triplet, dll in [("x86_64-w64-mingw32", build / "win64/bin/xldl.dll"),
+                         ("i686-w64-mingw32", build / "win32/bin/xldl.dll")]:
+        assert dll.exists(), f"{dll} was not built"
+        table = subprocess.run([f"{triplet}-objdump", "-p", str(dll)], capture_output=True, text=True,
+                               check=True).stdout
+        section = table.split("[Ordinal/Name Pointer] Table")[1].split("\n\n")[0]
+        exported = {line.split("]")[1].strip() for line in section.strip().splitlines()}
+        assert exported == names, triplet
+
+
+@pytest.mark.parametrize("name", ["empty.bin", "one.bin", "four.bin"])
+def test_files_of_every_size_arrive_whole(folder, nginx, files, save, name):
+    report = download(folder, nginx.url(name), save, name)
+    size = (files / name).stat().st_size
+    assert (report["stat"], report["fail"], report["total"], report["done"]) == ("4", "0", str(size), str(size))
+    assert float(report["percent"]) == 1.0
+    assert servers.sha256(save / name) == servers.sha256(files / name)
+    assert leftovers(save) == []
+
+
+def test_redirects_are_followed(folder, faults, save):
+    faults.seen.clear()
+    report = download(folder, faults.url("redirect/redirect/file/1000"), save, "r.bin")
+    assert report["stat"] == "4"
+    assert (save / "r.bin").read_bytes() == servers.body(1000)
+    assert [p for p, _ in faults.seen] == ["/redirect/redirect/file/1000", "/redirect/file/1000", "/file/1000"]
+
+
+@pytest.mark.parametrize("path,code", [("status/404", "10"), ("status/500", "30"), ("status/403", "10"),
+                                       ("status/503", "30")])
+def test_error_statuses_fail_with_their_code(folder, faults, save, path, code):
+    report = download(folder, faults.url(path), save, "e.bin")
+    assert (report["stat"], report["fail"]) == ("1", code)
+    assert not (save / "e.bin").exists() and leftovers(save) == []
+
+
+def test_a_missing_file_on_nginx_is_an_invalid_address(folder, nginx, save):
+    report = download(folder, nginx.url("no-such-file.bin"), save, "m.bin")
+    assert (report["stat"], report["fail"]) == ("1", "10")
+
+
+def test_a_refused_connection_has_no_source(folder, save):
+    port = servers.free_port()
+    report = download(folder, f"http://127.0.0.1:{port}/x", save, "x.bin")
+    assert (report["stat"], report["fail"]) == ("1", "30")
+
+
+def test_the_cookie_arrives_and_no_line_break_gets_through(folder, faults, save):
+    faults.seen.clear()
+    assert download(folder, faults.url("cookie"), save, "c.bin", "cookie=sid=abc; lang=zh")["stat"] == "4"
+    assert download(folder, faults.url("cookie"), save, "d.bin", "cookie=a=1%0D%0AX-Injected: 1")["stat"] == "4"
+    headers = [h for p, h in faults.seen]
+    assert headers[0]["Cookie"] == "sid=abc; lang=zh"
+    assert headers[1]["Cookie"] == "a=1"
+    assert "X-Injected" not in headers[1]
+
+
+def test_the_cookie_is_not_sent_on_to_another_host(folder, faults, save):
+    faults.seen.clear()
+    report = download(folder, faults.url("redirect-host/cookie"), save, "h.bin", "cookie=sid=secret")
+    assert report["stat"] == "4"
+    (first_path, first), (second_path, second) = faults.seen
+    assert first["Cookie"] == "sid=secret"
+    assert second_path == "/cookie" and "Cookie" not in second
+
+
+def test_a_reset_mid_body_fails_and_the_next_task_resumes_with_a_range(folder, faults, save):
+    faults.seen.clear()
+    url = faults.url("reset/300000")
+    steps = [["init"], ["create", "a", url, engine.windows_path(save), "z.bin"], ["start", "a"],
+             ["wait", "a", "14", 30], ["delete", "a"],
+             ["create", "b", url, engine.windows_path(save), "z.bin"], ["start", "b"], ["wait", "b", "14", 30],
+             ["uninit"]]
+    reports = engine.run(folder, steps)
+    broken, resumed = last(reports, "a"), last(reports, "b")
+    # The server sent half before its reset; the reset may drop some of that on the way.
+    assert (broken["stat"], broken["fail"]) == ("1", "30") and 0 < int(broken["done"]) <= 150000
+    assert resumed["stat"] == "4"
+    assert (save / "z.bin").read_bytes() == servers.body(300000)
+    assert faults.seen[1][1].get("Range") == f"bytes={broken['done']}-"
+    assert faults.seen[1][1].get("If-Range") == servers.ETAG
+    assert leftovers(save) == []
+
+
+@pytest.mark.parametrize("path,status", [("slow", 206), ("noranges", 200)])
+def test_stop_then_start_continues_or_begins_again(folder, nginx, files, save, path, status):
+    steps = [["init"], ["create", "t", nginx.url(f"{path}/four.bin"), engine.windows_path(save), "s.bin"],
+             ["start", "t"], ["waitbytes", "t", MIB, 30], ["stop", "t"], ["wait", "t", "2", 10],
+             ["start", "t"], ["query", "t"], ["wait", "t", "14", 60], ["uninit"]]
+    before = len(nginx.requests())
+    reports = engine.run(folder, steps)
+    stopped, restarted, done = engine.task_reports(reports, "t")[1:4]
+    assert stopped["stat"] == "2" and 0 < int(stopped["done"]) < 4 * MIB
+    assert restarted["stat"] == "3"
+    assert (done["stat"], done["done"]) == ("4", str(4 * MIB))
+    assert servers.sha256(save / "s.bin") == servers.sha256(files / "four.bin")
+    second = nginx.requests()[before + 1]
+    # The rest was asked for with the file's ETag (the log writes quotes as \x22).
+    assert second[2] == f"bytes={stopped['done']}-" and second[3].startswith("\\x22")
+    assert second[1] == status
+
+
+def test_unsupported_address_kinds_fail_at_once(folder, save):
+    kinds = ["magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567",
+             "ed2k://|file|a.bin|100|0123456789ABCDEF0123456789ABCDEF|/", "ftp://127.0.0.1/a.bin",
+             "file:///etc/passwd", "thunder://QUFodHRwOi8vYS9iWlo=", ""]
+    steps = [["init"]]
+    for i, url in enumerate(kinds):
+        steps += [["create", f"k{i}", url, engine.windows_path(save), "k.bin"], ["start", f"k{i}"], ["query", f"k{i}"]]
+    reports = engine.run(folder, steps + [["uninit"]])
+    for i, url in enumerate(kinds):
+        report = last(reports, f"k{i}")
+        assert (report["stat"], report["fail"]) == ("1", "10"), url
+    assert not save.exists()
+
+
+def test_a_save_folder_that_cannot_be_made_or_written_fails_with_code_1(folder, nginx, tmp_path):
+    blocker = tmp_path / "plain-file"
+    blocker.write_text("not a folder")
+    occupied = tmp_path / "occupied"
+    (occupied / "o.bin.td").mkdir(parents=True)  # the temporary file's name is taken by a folder
+    for save, name in [(blocker / "sub", "o.bin"), (occupied, "o.bin")]:
+        report = download(folder, nginx.url("one.bin"), save, name)
+        assert (report["stat"], report["fail"]) == ("1", "1"), save
+    assert blocker.read_text() == "not a folder"
+
+
+def test_a_file_name_cannot_leave_its_folder(folder, nginx, tmp_path):
+    save = tmp_path / "inner"
+    for name in ["..\\outside.bin", "../outside.bin", "C:outside.bin", "a:stream", ".."]:
+        report = download(folder, nginx.url("one.bin"), save, name)
+        assert (report["stat"], report["fail"]) == ("1", "1"), name
+    assert not list(tmp_path.rglob("outside*"))
+
+
+def test_deltempfile_removes_the_partial_download(folder, nginx, save):
+    save.mkdir()
+    (save / "keep.bin").write_bytes(b"mine")
+    steps = [["init"], ["create", "t", nginx.url("slow/four.bin"), engine.windows_path(save), "keep.bin"],
+             ["start", "t"], ["waitbytes", "t", 100000, 30], ["stop", "t"], ["wait", "t", "2", 10],
+             ["deltemp", "t"], ["delete", "t"], ["uninit"]]
+    reports = engine.run(folder, steps)
+    assert last(reports, "t")["stat"] == "2"
+    assert {"id": "t", "deltemp": "1"} in reports
+    assert leftovers(save) == []
+    assert (save / "keep.bin").read_bytes() == b"mine"
+
+
+def test_a_taken_name_is_never_overwritten(folder, nginx, files, save):
+    save.mkdir()
+    (save / "one.bin").write_bytes(b"earlier file")
+    renamed = download(folder, nginx.url("one.bin"), save, "one.bin")
+    assert (renamed["stat"], renamed["name"]) == ("4", "one(1).bin")
+    assert (save / "one(1).bin").read_bytes() == (files / "one.bin").read_bytes()
+    refused = download(folder, nginx.url("one.bin"), save, "one.bin", "norename=1")
+    assert (refused["stat"], refused["fail"]) == ("1", "4")
+    assert (save / "one.bin").read_bytes() == b"earlier file"
+    assert (save / "one.bin.td").read_bytes() == (files / "one.bin").read_bytes()  # kept for a later try
+
+
+def test_a_short_body_never_completes(folder, faults, save):
+    report = download(folder, faults.url("short/10000"), save, "short.bin")
+    assert (report["stat"], report["fail"], report["done"]) == ("1", "30", "5000")
+    assert not (save / "short.bin").exists()
+
+
+def test_a_server_that_stops_answering_times_out(folder, faults, save):
+    report = download(folder, faults.url("stall/5000"), save, "stall.bin", seconds=60)
+    assert (report["stat"], report["fail"]) == ("1", "40")
+    assert int(report["ms"]) >= 14000
+
+
+def test_ten_tasks_at_once_all_end_right(folder, nginx, files, save):
+    steps = [["init"]]
+    for i in range(10):
+        steps.append(["create", f"p{i}", nginx.url(f"part{i}.bin"), engine.windows_path(save), f"part{i}.bin"])
+    steps += [["start", f"p{i}"] for i in range(10)]
+    steps += [["wait", f"p{i}", "14", 60] for i in range(10)]
+    reports = engine.run(folder, steps + [["uninit"]])
+    for i in range(10):
+        assert last(reports, f"p{i}")["stat"] == "4"
+        assert servers.sha256(save / f"part{i}.bin") == servers.sha256(files / f"part{i}.bin")
+
+
+def test_speed_and_progress_while_downloading(folder, nginx, save):
+    steps = [["init"], ["create", "t", nginx.url("slow/four.bin"), engine.windows_path(save), "p.bin"],
+             ["start", "t"], ["sleep", 3000], ["query", "t"], ["stop", "t"], ["delete", "t"], ["uninit"]]
+    running = engine.task_reports(engine.run(folder, steps), "t")[0]
+    assert running["stat"] == "3"
+    assert int(running["total"]) == 4 * MIB
+    assert 0 < float(running["percent"]) < 1
+    assert 256 * 1024 <= int(running["speed"]) <= 1024 * 1024  # the server sends 512 KiB a second
+
+
+@pytest.fixture
+def tls_nginx(files, tmp_path):
+    cert, key, der = tmp_path / "cert.pem", tmp_path / "key.pem", tmp_path / "cert.der"
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", str(key), "-out",
+                    str(cert), "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"],
+                   check=True, capture_output=True)
+    subprocess.run(["openssl", "x509", "-in", str(cert), "-outform", "DER", "-out", str(der)], check=True)
+    server = servers.Nginx(tmp_path / "tls", files, cert=cert, key=key)
+    yield server, der
+    server.stop()
+
+
+def test_https_trusts_what_the_windows_certificate_store_trusts(folder, tls_nginx, files, save):
+    server, der = tls_nginx
+    url = server.url("two.bin", scheme="https")
+    untrusted = download(folder, url, save, "u.bin")
+    assert (untrusted["stat"], untrusted["fail"]) == ("1", "30")
+    steps = [["init"], ["trust", engine.windows_path(der)],
+             ["create", "t", url, engine.windows_path(save), "t.bin"], ["start", "t"], ["wait", "t", "14", 30],
+             ["untrust", engine.windows_path(der)], ["uninit"]]
+    try:
+        reports = engine.run(folder, steps)
+    finally:
+        engine.run(folder, [["untrust", engine.windows_path(der)]])  # the prefix keeps no test certificate
+    assert last(reports, "t")["stat"] == "4"
+    assert servers.sha256(save / "t.bin") == servers.sha256(files / "two.bin")
