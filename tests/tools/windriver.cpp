@@ -302,23 +302,6 @@ HWND FindMenuItem(const std::wstring& item) {
     }
 }
 
-BOOL CALLBACK CollectWindow(HWND child, LPARAM list) {
-    reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
-    return TRUE;
-}
-
-std::vector<HWND> Descendants(HWND window) {
-    std::vector<HWND> found;
-    EnumChildWindows(window, CollectWindow, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
-std::wstring ClassOf(HWND window) {
-    wchar_t name[256] = {};
-    GetClassNameW(window, name, 256);
-    return name;
-}
-
 void PrintTexts(HWND window) {
     for (HWND child : Descendants(window)) {
         const std::wstring kind = ClassOf(child);
