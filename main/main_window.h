@@ -1,8 +1,12 @@
-// MainWindow: the browser window of the main program.
+// MainWindow: the borderless browser window of the main program with its own title bar.
 #pragma once
 
 #include "form.h"
 
 extern forms::Form main_window;
 
+// Loads the window; its created handler runs the start-up, its will-be-destroyed handler
+// the shutdown.
 void LoadMainWindow();
+// Shows, restores and activates the window.
+void ShowMainWindow();

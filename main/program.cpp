@@ -3,16 +3,16 @@
 #include "application.h"
 #include "gdiplus_module.h"
 #include "main_window.h"
-
-void InitGlobals() {}
-
-void FreeGlobals() {}
+#include "program_globals.h"
+#include "start_up.h"
 
 int RunProgram() {
     forms::StartApplication();
     InitGlobals();
     forms::SetExitRoutine(FreeGlobals);
+    ReadScreenDpi();
     StartGdiplusModule();
     LoadMainWindow();
-    return forms::RunMessageLoop();
+    forms::RunMessageLoop();
+    return 0;
 }

@@ -1,6 +1,4 @@
-// The main program's entry routine, its globals' construction and release.
+// The main program's entry routine.
 #pragma once
 
 int RunProgram();
-void InitGlobals();
-void FreeGlobals();

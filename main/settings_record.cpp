@@ -6,8 +6,6 @@
 #include "magnet_association.h"
 #include "run_folder.h"
 
-Settings app_settings;
-
 namespace {
 
 int Number(const char* section, const char* key, const char* default_value) {

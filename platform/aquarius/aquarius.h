@@ -117,6 +117,7 @@ public:
 class Server : public Object {
 public:
     virtual void SendHttp500Response(int connection_id, const char* text) = 0;
+    virtual void SendHttp404Response(int connection_id) = 0;
     virtual void CloseConnection(int connection_id) = 0;
 };
 
@@ -289,6 +290,8 @@ public:
     void SendHttp500Response(int connection_id, const std::string& text) const {
         if (get()) get()->SendHttp500Response(connection_id, text.c_str());
     }
+    // Sends status 404 with an empty body on the connection; the connection stays open.
+    void SendHttp404Response(int connection_id) const { if (get()) get()->SendHttp404Response(connection_id); }
     // Closes the connection after whatever was sent on it.
     void CloseConnection(int connection_id) const { if (get()) get()->CloseConnection(connection_id); }
 };

@@ -59,9 +59,15 @@ void ServerImpl::Stop() {
 }
 
 void ServerImpl::SendHttp500Response(int connection_id, const char* text) {
-    const std::string body = text ? text : "";
-    const std::string response = "HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/html\r\nContent-Length: " +
-                                 std::to_string(body.size()) + "\r\n\r\n" + body;
+    Send(connection_id, "500 Internal Server Error", text ? text : "");
+}
+
+void ServerImpl::SendHttp404Response(int connection_id) { Send(connection_id, "404 Not Found", ""); }
+
+void ServerImpl::Send(int connection_id, const char* status, const std::string& body) {
+    const std::string response = std::string("HTTP/1.1 ") + status +
+                                 "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
+                                 "\r\n\r\n" + body;
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = connections_.find(connection_id);
     if (it == connections_.end() || it->second.closing) return;

@@ -19,6 +19,7 @@ public:
     ~ServerImpl() override;
 
     void SendHttp500Response(int connection_id, const char* text) override;
+    void SendHttp404Response(int connection_id) override;
     void CloseConnection(int connection_id) override;
     // Ends the server thread and every connection.
     void Stop();
@@ -33,6 +34,8 @@ private:
     };
 
     ServerImpl(SOCKET listener, std::string origin) : listener_(listener), origin_(std::move(origin)) {}
+    // The status line's status ("404 Not Found") and the body, on an open connection.
+    void Send(int connection_id, const char* status, const std::string& body);
     void Run();
     void Accept();
     // False when the connection is to be dropped.

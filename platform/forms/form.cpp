@@ -254,6 +254,11 @@ LRESULT Form::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
             if (on_can_close && !on_can_close()) return 0;
             if (window_) DestroyWindow(window_);
             return 0;
+        case WM_ENDSESSION:
+            // The session ends: a form that refuses to close still goes, with its
+            // will-be-destroyed handler, rather than being killed with the process.
+            if (wparam && window_) DestroyWindow(window_);
+            return 0;
         case WM_ACTIVATE:
             run(LOWORD(wparam) == WA_INACTIVE ? on_deactivated : on_activated);
             break;

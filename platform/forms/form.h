@@ -107,7 +107,7 @@ public:
 
     std::function<void()> on_created;
     std::function<bool()> on_can_close;  // false refuses the close
-    std::function<void()> on_will_destroy;
+    std::function<void()> on_will_destroy;  // also when the session ends, whatever on_can_close says
     std::function<void()> on_activated;
     std::function<void()> on_deactivated;
     std::function<void()> on_moved;

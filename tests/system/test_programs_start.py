@@ -13,8 +13,9 @@ PROGRAMS = [
 
 
 @pytest.mark.parametrize("exe,caption,width,height", PROGRAMS, ids=[p[0] for p in PROGRAMS])
-def test_program_shows_its_window_and_ends_when_closed(run_folder, started, exe, caption, width, height):
-    program = started(run_folder / exe)
+def test_program_shows_its_window_and_ends_when_closed(run_folder, started, program_env, exe, caption, width,
+                                                       height):
+    program = started(run_folder / exe, env=program_env)
     code, _ = wine.windriver("wait", caption, 30000)
     assert code == 0, f"no visible window titled {caption}"
     code, rect = wine.windriver("rect", caption)
@@ -22,5 +23,10 @@ def test_program_shows_its_window_and_ends_when_closed(run_folder, started, exe,
     left, top, w, h, visible = map(int, rect.split())
     assert (w, h, visible) == (width, height, 1)
     assert wine.windriver("close", caption)[0] == 0
+    if exe == "Velmora下载器.exe":
+        # The main program lives on in the notification area; it ends with the session.
+        assert wine.wait_until(lambda: wine.Window(caption).rect()[4] == 0)
+        assert program.process.poll() is None
+        wine.Window(caption).end_session()
     assert program.wait(timeout=30) == 0
     assert wine.windriver("gone", caption, 5000)[0] == 0

@@ -148,6 +148,10 @@ class Window:
     def close(self):
         drive("close", self.caption)
 
+    def end_session(self):
+        """Tells the window the session ends, as a log-off does."""
+        drive("endsession", self.caption)
+
     def rect(self, name=None):
         """(left, top, width, height, visible): on the screen, or a control in its parent."""
         values = drive("rect", self.caption, *([name] if name else [])).split()

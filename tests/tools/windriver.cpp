@@ -10,6 +10,8 @@
 //                                          screen; a control in its parent's client area,
 //                                          followed by its screen left and top
 //   windriver close CAPTION                ask the window to close (WM_CLOSE)
+//   windriver endsession CAPTION           tell the window the session ends (WM_QUERYENDSESSION,
+//                                          then WM_ENDSESSION), as a log-off does
 //   windriver list CAPTION                 one line per control: name, class, place, visible, text
 //   windriver text CAPTION NAME            the control's text
 //   windriver state CAPTION NAME           "visible=V enabled=E checked=C value=N" (value: a track
@@ -375,11 +377,19 @@ int Run(const std::vector<std::wstring>& args) {
     if (command == L"gone") return WaitFor(caption, ms, false);
     HWND window = caption == kOpenMenu ? nullptr : WaitForTopLevel(caption, kActionWaitMs);
     if (!window && caption != kOpenMenu) return kNoWindow;
-    const bool whole_window = command == L"close" || command == L"list" || command == L"texts" ||
+    const bool whole_window = command == L"close" || command == L"endsession" || command == L"list" || command == L"texts" ||
                               command == L"press" || command == L"context" ||
                               (command == L"rect" && args.size() == 2);
     if (!window && whole_window) return kUsage;  // the open menu is read and clicked item by item
     if (command == L"close") return PostMessageW(window, WM_CLOSE, 0, 0) ? kFound : kFailed;
+    if (command == L"endsession") {
+        DWORD_PTR agreed = 0;
+        if (!SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, kActionWaitMs, &agreed) ||
+            !agreed)
+            return kFailed;
+        // The program may end inside this message, so its result is not awaited.
+        return PostMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF) ? kFound : kFailed;
+    }
     if (command == L"list") {
         List(window);
         return kFound;

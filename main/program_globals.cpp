@@ -1,0 +1,31 @@
+#include "program_globals.h"
+
+std::string base_url;
+std::string app_version;
+std::string user_agent;
+int screen_dpi = 0;
+PrivateFont private_font;
+ProxyBrowser main_browser;
+std::string current_page_url;
+int page_ready = 0;
+MutexLock db_lock;
+MutexLock ajax_lock;
+Settings app_settings;
+
+void InitGlobals() {
+    main_browser.Reset();
+    app_settings = Settings{};
+    private_font = PrivateFont{};
+}
+
+void FreeGlobals() {
+    // The browser object lives in aquarius2.dll: its reference goes back before the
+    // library is unloaded. The locks stay open until the process ends.
+    main_browser.Reset();
+    app_settings = Settings{};
+    private_font = PrivateFont{};
+    base_url.clear();
+    app_version.clear();
+    user_agent.clear();
+    current_page_url.clear();
+}

@@ -1,0 +1,201 @@
+"""The main program started as a user starts it: single instance, companion programs,
+settings on a first start, scaling for the screen DPI, the browser at the web
+application's address, the local server and the shutdown."""
+import configparser
+import socket
+import time
+
+import pytest
+
+import wine
+
+EXE = "Velmora下载器.exe"
+CAPTION = "Velmora下载器主程序"
+LOCAL_SERVER = ("127.0.0.1", 50000)
+DPI_KEY = r"HKCU\Control Panel\Desktop"
+
+
+def config(folder):
+    parser = configparser.ConfigParser(interpolation=None)
+    parser.read(folder / "config", encoding="gbk")
+    return parser
+
+
+def start_main(started, folder, env, *args):
+    program = started(folder / EXE, *args, env=env)
+    assert wine.Window(CAPTION).wait(), "the main window never showed"
+    return program
+
+
+def end_session(program):
+    """Ends the program: closing only hides its window, but the end of the session destroys it."""
+    wine.Window(CAPTION).end_session()
+    return program.wait(timeout=30)
+
+
+def local_request(path):
+    """(status line, body, whether the server closed the connection) for a GET of path."""
+    with socket.create_connection(LOCAL_SERVER, timeout=10) as s:
+        s.sendall(f"GET {path} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode())
+        received = b""
+        closed = False
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            try:
+                chunk = s.recv(4096)
+            except socket.timeout:
+                break
+            if not chunk:
+                closed = True
+                break
+            received += chunk
+    head, _, body = received.partition(b"\r\n\r\n")
+    return head.split(b"\r\n")[0].decode(), body.decode(), closed
+
+
+@pytest.mark.parametrize("old_config", [None, "[conn]\ndata=magnet:?xt=urn:btih:old\n"],
+                         ids=["no config", "left-over mailbox"])
+def test_first_start_takes_defaults_and_empties_the_mailbox(run_folder, started, program_env, old_config):
+    if old_config:
+        (run_folder / "config").write_text(old_config, encoding="gbk")
+    program = start_main(started, run_folder, program_env)
+    assert wine.wait_until(lambda: config(run_folder).has_option("system", "is_union_magnet"))
+    written = config(run_folder)
+    assert written.get("conn", "data") == ""
+    assert written.get("system", "is_union_magnet") == "0"
+    assert (run_folder / "down").is_dir()
+    # Nothing but the mailbox and the association state is written at start.
+    assert {s: dict(written[s]) for s in written.sections()} == {"conn": {"data": ""},
+                                                                  "system": {"is_union_magnet": "0"}}
+    assert end_session(program) == 0
+
+
+def test_second_start_hands_its_command_line_over_and_exits(run_folder, started, program_env):
+    first = start_main(started, run_folder, program_env)
+    magnet = "magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567&dn=电影"
+    second = started(run_folder / EXE, magnet, env=program_env)
+    assert second.wait(timeout=30) == 0
+    data = config(run_folder).get("conn", "data")
+    assert data.endswith(magnet) and EXE in data  # the whole line, program path included
+    assert first.process.poll() is None
+    assert end_session(first) == 0
+
+
+@pytest.mark.parametrize("missing,text", [
+    (["magassoc.exe"], "magassoc.exe丢失，请重装进行修复！"),
+    (["player.exe"], "player.exe丢失，请重装进行修复！"),
+    (["magassoc.exe", "player.exe"], "magassoc.exe丢失，请重装进行修复！"),
+])
+def test_missing_companion_program_is_named_and_ends_the_program(run_folder, started, program_env, missing, text):
+    for name in missing:
+        (run_folder / name).unlink()
+    program = started(run_folder / EXE, env=program_env)
+    box = wine.Window("信息：")
+    assert box.wait(), "no message box"
+    assert ("Static", text) in [tuple(line.split("\t", 1)) for line in wine.drive("texts", "信息：").splitlines()]
+    box.click("#1")
+    assert program.wait(timeout=30) == 0
+    assert not wine.Window(CAPTION).wait(1000)
+    assert not (run_folder / "down").exists()  # nothing further of the start-up ran
+
+
+@pytest.fixture
+def screen_dpi_120():
+    """Wine's display setting for 120 DPI, put back afterwards."""
+    assert wine.reg("add", DPI_KEY, "/v", "LogPixels", "/t", "REG_DWORD", "/d", "120", "/f") == 0
+    yield
+    wine.reg("delete", DPI_KEY, "/v", "LogPixels", "/f")
+
+
+TITLE_BAR_BUTTONS = ["关闭1", "最小化1", "btn_show_download", "btn_show_config"]
+
+
+def layout():
+    window = wine.Window(CAPTION)
+    return window.rect()[2:4], {name: window.rect(name)[0] for name in TITLE_BAR_BUTTONS}
+
+
+def test_window_keeps_its_design_size_at_96_dpi(run_folder, started, program_env, automation_channel):
+    program = start_main(started, run_folder, program_env)
+    size, lefts = layout()
+    assert size == (1100, 600)
+    assert lefts == {"关闭1": 1054, "最小化1": 1009, "btn_show_download": 974, "btn_show_config": 939}
+    window = wine.Window(CAPTION)
+    assert (window.rect("btn_home")[0], window.rect("btn_refresh")[0]) == (165, 220)
+    automation_channel.wait("load", status=200)
+    assert not automation_channel.received("zoom")
+    assert end_session(program) == 0
+
+
+def test_120_dpi_scales_the_window_and_zooms_the_page(screen_dpi_120, run_folder, started, program_env,
+                                                       automation_channel):
+    program = start_main(started, run_folder, program_env)
+    size, lefts = layout()
+    assert size == (1320, 720)
+    assert lefts == {"关闭1": 1274, "最小化1": 1229, "btn_show_download": 1194, "btn_show_config": 1159}
+    window = wine.Window(CAPTION)
+    assert window.rect("web1")[2:4] == (1320, 680)
+    # The title label grows by the factor; the buttons beside it follow.
+    assert (window.rect("btn_home")[0], window.rect("btn_refresh")[0]) == (10 + 180 + 5, 10 + 180 + 5 + 50 + 5)
+    automation_channel.wait("load", status=200)
+    assert automation_channel.wait("zoom")["level"] == pytest.approx(-100 / 120)
+    assert end_session(program) == 0
+
+
+def test_browser_opens_the_web_application_and_the_title_bar_reloads_it(run_folder, started, program_env,
+                                                                         web_service, automation_channel):
+    program = start_main(started, run_folder, program_env)
+    request = web_service.wait_for_request("/")
+    assert request.headers["User-Agent"] == "velmora_win_3.0"
+    assert request.headers["Accept-Language"] == "zh-CN"
+    assert automation_channel.wait("load", url=web_service.base_url, status=200)["browser"] == 1
+    assert (run_folder / "Cache").is_dir() and (run_folder / "UserData").is_dir()
+    window = wine.Window(CAPTION)
+    window.click("btn_refresh")
+    automation_channel.wait("load", url=web_service.base_url, status=200)
+    # Elsewhere, the home button goes back to the web application.
+    automation_channel.inject({"type": "load_end", "status": 200, "url": web_service.url("/other")})
+    window.click("btn_home")
+    automation_channel.wait("load", url=web_service.base_url, status=200)
+    done = automation_channel.inject({"type": "popup", "url": web_service.url("/ad"), "frame_name": "",
+                                      "disposition": 3, "user_gesture": True})
+    assert done["cancelled"] is True
+    assert end_session(program) == 0
+
+
+@pytest.mark.parametrize("path,status,body", [
+    ("/one", "HTTP/1.1 500 Internal Server Error", "system error"),
+    ("/", "HTTP/1.1 500 Internal Server Error", "system error"),
+    ("/api/bad-name", "HTTP/1.1 500 Internal Server Error", "system error"),
+    ("/a/b/c-d", "HTTP/1.1 500 Internal Server Error", "system error"),
+    ("/Video/Play_2", "HTTP/1.1 404 Not Found", ""),
+])
+def test_local_server_answers_and_closes_every_request(run_folder, started, program_env, automation_channel,
+                                                      path, status, body):
+    program = start_main(started, run_folder, program_env)
+    automation_channel.wait("load", status=200)
+    assert wine.wait_until(lambda: _listening(LOCAL_SERVER)), "the local server never started"
+    assert local_request(path) == (status, body, True)
+    assert end_session(program) == 0
+
+
+def _listening(address):
+    try:
+        socket.create_connection(address, timeout=1).close()
+        return True
+    except OSError:
+        return False
+
+
+@pytest.mark.parametrize("how", ["close request", "关闭1"])
+def test_closing_only_hides_the_window_and_the_session_end_shuts_down(run_folder, started, program_env, how):
+    program = start_main(started, run_folder, program_env)
+    window = wine.Window(CAPTION)
+    if how == "关闭1":
+        window.click("关闭1")
+    else:
+        window.close()
+    assert wine.wait_until(lambda: window.rect()[4] == 0), "still visible after the close request"
+    assert program.process.poll() is None
+    assert end_session(program) == 0
+    assert window.gone()
