@@ -8,6 +8,18 @@
 
 MainBrowserClient web_client;
 
+namespace {
+
+// True when the address ends in two path segments of letters, digits and "_".
+bool EndsInTwoPathSegments(const std::string& url) {
+    RegexMatcher matcher;
+    matcher.Execute("\\/([a-z0-9_]+)\\/([a-z0-9_]+)$", url);
+    return matcher.SubMatchCount() == 2 && !matcher.SubMatchText(1, 1).empty() &&
+           !matcher.SubMatchText(1, 2).empty();
+}
+
+}  // namespace
+
 bool MainBrowserClient::OnBeforePopup(const ProxyBrowser&, const ProxyFrame&, const char*, const char*, int, bool,
                                       const ProxyWindowInfo&, const ProxySettings&, bool&) {
     return OnWebPopup();
@@ -52,16 +64,9 @@ bool OnWebPopup() { return true; }
 
 bool StartLocalServer() { return ProxyBase::CreateServer("127.0.0.1", 50000, 20); }
 
-bool EndsInTwoPathSegments(const std::string& url) {
-    RegexMatcher matcher;
-    matcher.Execute("\\/([a-z0-9_]+)\\/([a-z0-9_]+)$", url);
-    return matcher.SubMatchCount() == 2 && !matcher.SubMatchText(1, 1).empty() &&
-           !matcher.SubMatchText(1, 2).empty();
-}
-
 void OnLocalHttpRequest(const ProxyServer& server, int connection, const ProxyRequest& request) {
-    // Nothing is served on the two-segment addresses yet, but a connection must not stay
-    // open for ever: those get an empty 404 page and are closed as well.
+    // The two-segment addresses name nothing the program serves, and a connection must not
+    // stay open for ever: they get an empty 404 and are closed as well.
     if (EndsInTwoPathSegments(request.GetURL())) {
         server.SendHttp404Response(connection);
     } else {

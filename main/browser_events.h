@@ -1,8 +1,6 @@
 // The handlers of the main browser's own events and its local HTTP server. They run on
 // the browser component's callback thread.
 #pragma once
-#include <cstdint>
-
 #include "aquarius.h"
 
 class MainBrowserClient : public ProxyClient {
@@ -27,5 +25,3 @@ void OnWebLoadEnd(const ProxyBrowser& browser, const ProxyFrame& frame, int stat
 bool OnWebPopup();
 bool StartLocalServer();
 void OnLocalHttpRequest(const ProxyServer& server, int connection, const ProxyRequest& request);
-// True when the local server's address ends in two path segments of letters, digits and "_".
-bool EndsInTwoPathSegments(const std::string& url);

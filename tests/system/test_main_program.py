@@ -81,6 +81,18 @@ def test_second_start_hands_its_command_line_over_and_exits(run_folder, started,
     assert end_session(first) == 0
 
 
+def test_two_starts_at_once_leave_exactly_one_instance(run_folder, started, program_env):
+    both = [started(run_folder / EXE, env=program_env), started(run_folder / EXE, env=program_env)]
+    assert wine.wait_until(lambda: any(p.process.poll() is not None for p in both), timeout=30)
+    ended = [p for p in both if p.process.poll() is not None]
+    assert len(ended) == 1 and ended[0].wait() == 0
+    survivor = next(p for p in both if p not in ended)
+    assert wine.Window(CAPTION).wait()
+    time.sleep(1)
+    assert survivor.process.poll() is None
+    assert end_session(survivor) == 0
+
+
 @pytest.mark.parametrize("missing,text", [
     (["magassoc.exe"], "magassoc.exe丢失，请重装进行修复！"),
     (["player.exe"], "player.exe丢失，请重装进行修复！"),
@@ -160,6 +172,9 @@ def test_browser_opens_the_web_application_and_the_title_bar_reloads_it(run_fold
     done = automation_channel.inject({"type": "popup", "url": web_service.url("/ad"), "frame_name": "",
                                       "disposition": 3, "user_gesture": True})
     assert done["cancelled"] is True
+    # The page has no context menu.
+    assert wine.windriver("context", CAPTION, "AquariusBrowserWindow", 30, 200)[0] == 0
+    assert automation_channel.wait("context_menu")["shown"] is False
     assert end_session(program) == 0
 
 
