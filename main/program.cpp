@@ -4,6 +4,7 @@
 #include "gdiplus_module.h"
 #include "main_window.h"
 #include "program_globals.h"
+#include "skin_host.h"
 #include "start_up.h"
 
 int RunProgram() {
@@ -12,6 +13,7 @@ int RunProgram() {
     forms::SetExitRoutine(FreeGlobals);
     ReadScreenDpi();
     StartGdiplusModule();
+    skin::StartSkinKit();
     LoadMainWindow();
     forms::RunMessageLoop();
     return 0;
