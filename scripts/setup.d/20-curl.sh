@@ -7,37 +7,23 @@ set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../env.sh"
 . "$VELMORA_ROOT/scripts/source-package.sh"
 
-version="$(apt-cache showsrc curl | awk '/^Version:/{print $2; exit}')"
-[ -n "$version" ] || { echo "setup: no curl source package known" >&2; exit 1; }
+version="$(source_version curl)"
 
-# build ARCH TRIPLET OPENSSL LINK
+# build TRIPLET OPENSSL DEST (run inside the source tree)
 build() {
-  local arch=$1 triplet=$2 openssl=$3 link=$4
-  local dest="$VELMORA_CACHE/curl-$version/$arch"
-  if [ ! -f "$dest/.done" ]; then
-    echo "setup: building libcurl $version for $arch"
-    local work="$VELMORA_CACHE/curl-$version/src-$arch"
-    rm -rf "$dest"
-    unpack_source curl "$version" "$work"
-    (
-      cd "$work/tree"
-      ./configure --host="$triplet" --prefix="$dest" --disable-shared --enable-static \
-        --with-openssl="$(readlink -f "$openssl")" --without-ca-bundle --without-ca-path \
-        --without-zlib --without-brotli --without-zstd --without-libpsl --without-nghttp2 \
-        --without-libidn2 --without-libssh2 --without-librtmp \
-        --disable-ftp --disable-file --disable-dict --disable-gopher --disable-imap --disable-pop3 \
-        --disable-smtp --disable-rtsp --disable-mqtt --disable-smb --disable-telnet --disable-tftp \
-        --disable-ldap --disable-ldaps --disable-cookies --disable-alt-svc --disable-hsts \
-        --disable-manual --enable-threaded-resolver >/dev/null
-      make -s -j"$(nproc)" -C lib >/dev/null
-      make -s -C lib install >/dev/null
-      make -s -C include install >/dev/null
-    )
-    rm -rf "$work"
-    touch "$dest/.done"
-  fi
-  ln -sfn "$dest" "$link"
+  local triplet=$1 openssl=$2 dest=$3
+  ./configure --host="$triplet" --prefix="$dest" --disable-shared --enable-static \
+    --with-openssl="$(readlink -f "$openssl")" --without-ca-bundle --without-ca-path \
+    --without-zlib --without-brotli --without-zstd --without-libpsl --without-nghttp2 \
+    --without-libidn2 --without-libssh2 --without-librtmp \
+    --disable-ftp --disable-file --disable-dict --disable-gopher --disable-imap --disable-pop3 \
+    --disable-smtp --disable-rtsp --disable-mqtt --disable-smb --disable-telnet --disable-tftp \
+    --disable-ldap --disable-ldaps --disable-cookies --disable-alt-svc --disable-hsts \
+    --disable-manual --enable-threaded-resolver >/dev/null
+  make -s -j"$(nproc)" -C lib >/dev/null
+  make -s -C lib install >/dev/null
+  make -s -C include install >/dev/null
 }
 
-build win64 x86_64-w64-mingw32 "$OPENSSL_WIN64" "$CURL_WIN64"
-build win32 i686-w64-mingw32 "$OPENSSL_WIN32" "$CURL_WIN32"
+cached_build curl "$version" win64 "$CURL_WIN64" build x86_64-w64-mingw32 "$OPENSSL_WIN64"
+cached_build curl "$version" win32 "$CURL_WIN32" build i686-w64-mingw32 "$OPENSSL_WIN32"
