@@ -8,7 +8,6 @@ PrivateFont private_font;
 ProxyBrowser main_browser;
 std::string current_page_url;
 int page_ready = 0;
-MutexLock db_lock;
 MutexLock ajax_lock;
 Settings app_settings;
 

@@ -23,7 +23,6 @@ extern ProxyBrowser main_browser;
 extern std::string current_page_url;
 extern int page_ready;
 
-extern MutexLock db_lock;    // around every open-to-close of the task list file
 extern MutexLock ajax_lock;  // while an ajax request is handed to its worker
 
 // Brings every global to its built state (objects and records empty).

@@ -10,6 +10,7 @@
 #include "browser_events.h"
 #include "config_file.h"
 #include "download_engine.h"
+#include "download_manager.h"
 #include "file_helpers.h"
 #include "main_window.h"
 #include "message_box.h"
