@@ -268,7 +268,9 @@ TEST(TaskListFile, TruncatedAnywhereGivesTheWholeRecordsBeforeTheCut) {
         ASSERT_TRUE(SameList(file.Records(), {three.begin(), three.begin() + whole})) << length;
         // A cut inside the head is no file of ours: it is kept aside, never overwritten.
         EXPECT_EQ(disk.has_aside, length > 0 && length < head) << length;
-        if (disk.has_aside) EXPECT_EQ(disk.aside, full.file.substr(0, length));
+        if (disk.has_aside) {
+            EXPECT_EQ(disk.aside, full.file.substr(0, length));
+        }
     }
 }
 
