@@ -305,3 +305,36 @@ def test_the_destroy_sequence_stops_everything_and_starts_nothing(hosts, faults)
     host.command("restore")
     tasks, _ = host.tasks()
     assert [tasks[t]["status"] for t in ids] == [2, 2, -1]
+
+
+def test_force_finish_takes_the_temporary_file_unless_the_name_is_taken(hosts, faults):
+    host = hosts()
+    host.command("limit", value=2)
+    taken = host.save / "taken.bin"
+    taken.write_bytes(b"the user's")
+    free = host.add("free.bin", faults.url("stall/50000"), size=50000)
+    blocked = host.add("taken.bin", faults.url("stall/50001"), size=50001)
+    for task in (free, blocked):
+        host.wait_call("set_status", task, "1", timeout=30)
+    host.menu("force_finish", free)
+    host.menu("force_finish", blocked)
+    tasks, listing = host.tasks()
+    assert tasks[free]["status"] == 3 and tasks[free]["progress"] == 100 and not tasks[free]["has_engine_task"]
+    assert host.calls("set_status", free)[-1][2] == [free, "3", "已完成"]
+    assert host.calls("set_progress", free)[-1][2] == [free, "100"]
+    assert servers.body(50000).startswith((host.save / "free.bin").read_bytes())
+    assert not list(host.save.glob("free.bin.td*"))
+    # The copy found the name taken: the task keeps its status and its temporary file.
+    assert tasks[blocked]["status"] == 1 and not tasks[blocked]["started"] and listing["running_count"] == 0
+    assert taken.read_bytes() == b"the user's" and (host.save / "taken.bin.td").exists()
+    host.kill()
+    host = hosts()
+    host.command("limit", value=0)
+    host.command("restore")
+    assert host.tasks()[0][free]["status"] == 3
+
+
+def test_a_missing_list_file_is_made_at_the_first_operation(hosts, tmp_path):
+    host = hosts()
+    host.command("restore")
+    assert host.tasks()[0] == {} and (tmp_path / "run" / "down_list.dat").exists()
