@@ -31,13 +31,6 @@ def nginx(files, tmp_path_factory):
     server.stop()
 
 
-@pytest.fixture(scope="module")
-def faults():
-    server = servers.FaultServer()
-    yield server
-    server.stop()
-
-
 @pytest.fixture
 def hosts(tmp_path):
     """Starts hosts in one run folder; none outlives the test."""
