@@ -331,3 +331,13 @@ def test_a_missing_list_file_is_made_at_the_first_operation(hosts, tmp_path):
     host = hosts()
     host.command("restore")
     assert host.tasks()[0] == {} and (tmp_path / "run" / "down_list.dat").exists()
+
+
+def test_a_failure_is_logged_with_the_progress_last_polled(hosts, faults):
+    host = hosts()
+    # Half the announced body, then the connection closes: the engine fails at 50 %.
+    task = host.add("half.bin", faults.url("short/400000"), size=400000)
+    host.wait(lambda: host.messages("toast"), 30, "the failure toast")
+    log = (host.folder / "down_err.dat").read_bytes().decode("gbk")
+    assert log.endswith(",文件名：half.bin,文件大小：390.6KB,下载进度：50\r\n"), log
+    assert host.tasks()[0][task]["status"] == 2
