@@ -55,6 +55,7 @@ class Commands(threading.Thread):
                     self.host.menu("delete", task)
                 elif roll < 0.05 and self.state["deletions"] < 3:
                     self.state["deletions"] += 1
+                    self.state["deleting"].add(task)  # gone or not, should the kill land inside
                     self.host.menu("del_list", task)
                     self.state["removed"].add(task)  # its removal returned
                 elif roll < 0.4:
