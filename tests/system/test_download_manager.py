@@ -3,7 +3,9 @@ on 127.0.0.1, the task list file and the failure log in the run folder."""
 import hashlib
 import os
 import re
+import struct
 import subprocess
+import zlib
 from pathlib import Path
 
 import pytest
@@ -341,3 +343,37 @@ def test_a_failure_is_logged_with_the_progress_last_polled(hosts, faults):
     log = (host.folder / "down_err.dat").read_bytes().decode("gbk")
     assert log.endswith(",文件名：half.bin,文件大小：390.6KB,下载进度：50\r\n"), log
     assert host.tasks()[0][task]["status"] == 2
+
+
+def list_file(records):
+    """A task list file as the program writes it: head, then per record its block and
+    two state slots (the first in use)."""
+    head = b"VELMTASK" + struct.pack("<I", 1)
+    out = head + struct.pack("<I", zlib.crc32(head))
+    for task_id, save_path, name, size, url, cookie, status, progress in records:
+        body = b"".join(struct.pack("<I", len(t)) + t for t in (task_id, save_path, name))
+        body += struct.pack("<q", size)
+        body += b"".join(struct.pack("<I", len(t)) + t for t in (url, cookie))
+        block = struct.pack("<III", 0x52544C56, len(body), zlib.crc32(body))
+        block += struct.pack("<I", zlib.crc32(block)) + body
+        slot = struct.pack("<IIii", 1, 0, status, progress)
+        block += slot + struct.pack("<I", zlib.crc32(slot + struct.pack("<I", zlib.crc32(body)))) + b"\0" * 20
+        out += block
+    return out
+
+
+def test_a_cookie_that_cannot_be_opened_comes_back_empty_and_the_task_stays(hosts, tmp_path):
+    run = tmp_path / "run"
+    host = hosts()  # makes the run folder
+    host.kill()
+    save = str(run / "down").encode()
+    (run / "down_list.dat").write_bytes(list_file([
+        (b"t1", save, b"a.bin", 5, b"http://127.0.0.1:1/a", b"not a sealed cookie", 2, 30),
+        (b"t2", save, b"b.bin", 6, b"http://127.0.0.1:1/b", b"", 3, 100),
+    ]))
+    host = hosts()
+    host.command("limit", value=0)
+    host.command("restore")
+    tasks, _ = host.tasks()
+    assert [(t, v["cookie"], v["status"], v["progress"]) for t, v in tasks.items()] == [
+        ("t1", "", 2, 30), ("t2", "", 3, 100)]
