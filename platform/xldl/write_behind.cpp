@@ -6,7 +6,16 @@
 #include "partial_file.h"
 
 WriteBehind::WriteBehind(PartialFile& file, std::function<void(size_t)> written)
-    : file_(file), written_(std::move(written)), writer_(&WriteBehind::WriteBlocks, this) {}
+    : file_(file), written_(std::move(written)) {
+    // A writer that cannot start fails the writes; no exception leaves the engine.
+    writer_ = CreateThread(nullptr, 0, &WriteBehind::WriterMain, this, 0, nullptr);
+    failed_ = writer_ == nullptr;
+}
+
+DWORD WINAPI WriteBehind::WriterMain(void* self) {
+    static_cast<WriteBehind*>(self)->WriteBlocks();
+    return 0;
+}
 
 bool WriteBehind::Add(const char* data, size_t size) {
     while (size > 0) {
@@ -65,7 +74,7 @@ WriteBehind::Block* WriteBehind::TakeFreeBlock() {
 }
 
 bool WriteBehind::Finish() {
-    if (writer_.joinable()) {
+    if (writer_) {
         {
             Hold hold(lock_);
             if (filling_ && filling_->size > 0 && !failed_) HandOver();
@@ -73,7 +82,9 @@ bool WriteBehind::Finish() {
             ending_ = true;
             WakeConditionVariable(&full_ready_);
         }
-        writer_.join();
+        WaitForSingleObject(writer_, INFINITE);
+        CloseHandle(writer_);
+        writer_ = nullptr;
     }
     Hold hold(lock_);
     return !failed_;

@@ -10,17 +10,17 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 class PartialFile;
 
 class WriteBehind {
 public:
-    // Large enough that a write costs little per byte; few enough that a task's memory
-    // stays small however large the file.
+    // Large enough that a write costs little per byte; two, so that one fills while the
+    // other is written (more were no faster under Wine), and a task's memory stays small
+    // however large the file.
     static constexpr size_t kBlockSize = 1 << 20;
-    static constexpr size_t kBlockCount = 4;
+    static constexpr size_t kBlockCount = 2;
     // A slow transfer's bytes reach the file (and the task's progress) at least this often.
     static constexpr uint64_t kMaxAgeMs = 500;
 
@@ -61,6 +61,7 @@ private:
         SRWLOCK& lock_;
     };
 
+    static DWORD WINAPI WriterMain(void* self);
     void WriteBlocks();
     void Wait(CONDITION_VARIABLE& condition) { SleepConditionVariableSRW(&condition, &lock_, INFINITE, 0); }
     // Queues the block being filled for the writer; lock_ is held.
@@ -83,5 +84,5 @@ private:
     std::deque<Block*> full_;
     bool ending_ = false;
     bool failed_ = false;
-    std::thread writer_;
+    HANDLE writer_ = nullptr;
 };

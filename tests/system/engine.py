@@ -32,6 +32,11 @@ def run(folder: Path, steps, timeout=180):
     """Runs the steps and returns the reports: one dict per line."""
     program = start(folder, steps)
     assert program.wait(timeout=timeout) == 0
+    return read_reports(folder)
+
+
+def read_reports(folder: Path):
+    """The reports of the driver's last run in the folder."""
     reports = []
     for line in (folder / "out.txt").read_text(encoding="utf-8").splitlines():
         fields = line.split(" ")
