@@ -226,7 +226,8 @@ def test_a_write_failure_fails_with_code_2_and_keeps_the_partial_file(folder, ng
     (save / f"{name}.td").symlink_to("/dev/full")  # every write fails for want of space
     report = download(folder, nginx.url(name), save, name)
     assert (report["stat"], report["fail"]) == ("1", "2")
-    assert (save / f"{name}.td").is_symlink()
+    # The file was begun (its resume record is there): the body's bytes are what failed.
+    assert (save / f"{name}.td").is_symlink() and (save / f"{name}.td.cfg").exists()
     assert not (save / name).exists()
 
 
