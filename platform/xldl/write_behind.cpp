@@ -98,7 +98,10 @@ void WriteBehind::WriteBlocks() {
         Block* block = full_.front();
         full_.pop_front();
         ReleaseSRWLockExclusive(&lock_);
-        const bool ok = file_.Write(block->bytes.get(), block->size);
+        bool ok = true;
+        for (size_t at = 0; ok && at < block->size; at += kWriteSize) {
+            ok = file_.Write(block->bytes.get() + at, std::min(kWriteSize, block->size - at));
+        }
         if (ok) written_(block->size);
         AcquireSRWLockExclusive(&lock_);
         block->size = 0;

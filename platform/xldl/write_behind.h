@@ -21,6 +21,9 @@ public:
     // however large the file.
     static constexpr size_t kBlockSize = 1 << 20;
     static constexpr size_t kBlockCount = 2;
+    // A block reaches the file in writes of this size: single writes of 512 KiB and more
+    // were measured to cost the system several times more CPU per byte.
+    static constexpr size_t kWriteSize = 256 * 1024;
     // A slow transfer's bytes reach the file (and the task's progress) at least this often.
     static constexpr uint64_t kMaxAgeMs = 500;
 
