@@ -61,14 +61,16 @@ def main():
             "dd, native, 1 GiB in 1 MiB blocks": lambda: native("dd", "if=/dev/zero", f"of={out}", "bs=1M",
                                                                  "count=1024"),
             "receive only, buffer 512 KiB": lambda: probe("receive", url, 512),
+            "receive only, buffer 1 MiB": lambda: probe("receive", url, 1024),
             "receive only, buffer 2 MiB": lambda: probe("receive", url, 2048),
             "receive only, buffer 10 MiB": lambda: probe("receive", url, 10240),
             "receive only, 512 KiB, socket buffer 4 MiB": lambda: probe("receive", url, 512, 4096),
+            "write only, 256 KiB blocks": lambda: probe("write", target, 1024, 256),
             "write only, 1 MiB blocks": lambda: probe("write", target, 1024, 1024),
             "write only, 4 MiB blocks": lambda: probe("write", target, 1024, 4096),
-            "download, writes inline": lambda: probe("download", url, target, 512, "inline"),
-            "download, writer thread": lambda: probe("download", url, target, 512, "thread"),
-            "download, overlapped WriteFile": lambda: probe("download", url, target, 512, "overlapped"),
+            "download, writes inline": lambda: probe("download", url, target, 1024, "inline"),
+            "download, writer thread": lambda: probe("download", url, target, 1024, "thread"),
+            "download, overlapped WriteFile": lambda: probe("download", url, target, 1024, "overlapped"),
         }
         selected = sys.argv[1:]
         if selected:
