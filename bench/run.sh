@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
-# Builds the win64 programs, starts a virtual display and runs the benchmarks.
+# Builds the win64 programs, starts a virtual display and runs the benchmarks:
+#   bash bench/run.sh [--repeats N] [--engine-dll PATH]   the engine against native curl
+#   bash bench/run.sh probe [NAME...]                     bare loops: where the time goes
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../scripts/env.sh"
 . "$VELMORA_ROOT/scripts/display.sh"
 bash "$VELMORA_ROOT/scripts/build.sh" win64 >/dev/null
 start_display
-/usr/bin/python3 "$VELMORA_ROOT/bench/engine_throughput.py"
-/usr/bin/python3 "$VELMORA_ROOT/bench/task_list.py"
+if [ "${1:-}" = probe ]; then
+  shift
+  /usr/bin/python3 "$VELMORA_ROOT/bench/engine_probe.py" "$@"
+else
+  /usr/bin/python3 "$VELMORA_ROOT/bench/engine_throughput.py" "$@"
+  /usr/bin/python3 "$VELMORA_ROOT/bench/task_list.py"
+fi

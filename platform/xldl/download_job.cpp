@@ -9,6 +9,7 @@
 #include "http_transfer.h"
 #include "partial_file.h"
 #include "record_layout.h"
+#include "write_behind.h"
 
 namespace {
 
@@ -53,28 +54,33 @@ JobRequest ReadJobRequest(const unsigned char* param) {
 class DownloadJob::Worker : public TransferSink {
 public:
     Worker(DownloadJob& job, PartialFile& file, const ResumeRecord& kept, int64_t offset)
-        : job_(job), file_(file), kept_(kept), offset_(offset) {}
+        : job_(job), file_(file), kept_(kept), offset_(offset), writes_(file, [&job](size_t size) {
+              // The status shows only bytes that are in the file.
+              std::lock_guard<std::mutex> hold(job.mutex_);
+              job.downloaded_ += static_cast<int64_t>(size);
+          }) {}
 
     bool OnBody(const ResponseHead& head, const char* data, size_t size) override {
         if (!started_ && !BeginBody(head)) return false;
-        if (!file_.Write(data, size)) {
-            failure_ = kFailWriteFile;
-            return false;
-        }
-        std::lock_guard<std::mutex> hold(job_.mutex_);
-        job_.downloaded_ += static_cast<int64_t>(size);
-        return true;
+        received_ += static_cast<int64_t>(size);
+        return writes_.Add(data, size) || Fail(kFailWriteFile);
     }
 
+    // Writes what is still on its way to the file; false when some write failed.
+    bool FinishWrites() { return writes_.Finish() || Fail(kFailWriteFile); }
+
     bool OnTick() override {
+        writes_.HandOverWhenOld();
+        // The speed is that of receiving, measured over windows of about a second.
         const uint64_t now = GetTickCount64();
-        std::lock_guard<std::mutex> hold(job_.mutex_);
-        const int64_t elapsed = static_cast<int64_t>(now - job_.window_start_ms_);
+        const int64_t elapsed = static_cast<int64_t>(now - window_start_ms_);
         if (elapsed >= 1000) {
-            job_.speed_ = static_cast<int32_t>(
-                std::min<int64_t>((job_.downloaded_ - job_.window_bytes_) * 1000 / elapsed, INT32_MAX));
-            job_.window_start_ms_ = now;
-            job_.window_bytes_ = job_.downloaded_;
+            const auto speed =
+                static_cast<int32_t>(std::min<int64_t>((received_ - window_received_) * 1000 / elapsed, INT32_MAX));
+            window_start_ms_ = now;
+            window_received_ = received_;
+            std::lock_guard<std::mutex> hold(job_.mutex_);
+            job_.speed_ = speed;
         }
         return !job_.stop_requested_;
     }
@@ -98,7 +104,6 @@ public:
         }
         std::lock_guard<std::mutex> hold(job_.mutex_);
         job_.downloaded_ = offset_;
-        job_.window_bytes_ = offset_;
         job_.total_ = total;
         return true;
     }
@@ -120,6 +125,10 @@ private:
     bool started_ = false;
     bool other_file_ = false;
     int failure_ = -1;  // an own failure that stopped the transfer
+    int64_t received_ = 0;
+    uint64_t window_start_ms_ = GetTickCount64();
+    int64_t window_received_ = 0;
+    WriteBehind writes_;
 };
 
 void DownloadJob::Start() {
@@ -164,9 +173,11 @@ DownloadJob::Outcome DownloadJob::Download() {
     if (!file.Open()) return {kStateError, kFailCreateFile};
     const Outcome outcome = Transfer(file);
     std::lock_guard<std::mutex> hold(mutex_);
-    if (outcome.state == kStateError && downloaded_ == 0) {
+    // Nothing came: leave no empty temporary file behind. A file that could not be
+    // written stays for a later start.
+    if (outcome.state == kStateError && outcome.fail_code != kFailWriteFile && downloaded_ == 0) {
         file.Close();
-        file.Remove();  // nothing came: leave no empty temporary file behind
+        file.Remove();
     }
     return outcome;
 }
@@ -184,8 +195,6 @@ DownloadJob::Outcome DownloadJob::Transfer(PartialFile& file) {
     {
         std::lock_guard<std::mutex> hold(mutex_);
         downloaded_ = offset;
-        window_bytes_ = offset;
-        window_start_ms_ = GetTickCount64();
     }
 
     // At most two requests: the rest of a kept partial file, and when the server will
@@ -194,6 +203,8 @@ DownloadJob::Outcome DownloadJob::Transfer(PartialFile& file) {
         Worker worker(*this, file, kept, offset);
         const TransferResult result =
             RunTransfer({request_.url, request_.cookie, offset, offset > 0 ? IfRangeValidator(kept) : ""}, worker);
+        // Every byte received is in the file before the task may report its end.
+        worker.FinishWrites();
         if (stop_requested_ && result.curl_code != 0) return {kStatePaused, 0};
         if (offset > 0 && attempt == 0 && (worker.other_file() || RefusesRange(result))) {
             offset = 0;

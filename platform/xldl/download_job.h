@@ -65,8 +65,6 @@ private:
     int64_t downloaded_ = 0;
     int32_t speed_ = 0;
     std::wstring shown_name_ = request_.file_name;
-    uint64_t window_start_ms_ = 0;  // the speed is measured over windows of about a second
-    int64_t window_bytes_ = 0;
 
     friend class Worker;
 };

@@ -8,8 +8,10 @@
 
 namespace {
 
-// libcurl's largest receive buffer: a few large writes instead of many small ones.
-constexpr long kBufferSize = 512 * 1024;
+// Under Wine every receive costs a round trip to the Wine server: a larger buffer takes more
+// per receive. Larger ones were faster for one download alone but not for ten at once, and
+// cost memory in every task.
+constexpr long kBufferSize = 1024 * 1024;
 constexpr long kConnectSeconds = 30;
 // A server that sends nothing for this long is taken to have stopped answering.
 constexpr long kStallSeconds = 15;

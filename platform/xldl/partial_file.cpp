@@ -57,7 +57,8 @@ bool PartialFile::SeekToEnd() {
 
 bool PartialFile::Truncate() {
     LARGE_INTEGER zero = {};
-    return SetFilePointerEx(file_, zero, nullptr, FILE_BEGIN) && SetEndOfFile(file_);
+    // An empty file has nothing to cut.
+    return SetFilePointerEx(file_, zero, nullptr, FILE_BEGIN) && (Size() == 0 || SetEndOfFile(file_));
 }
 
 bool PartialFile::Write(const void* data, size_t size) {

@@ -19,15 +19,26 @@ def make_engine_folder(dest: Path) -> Path:
     return folder
 
 
-def run(folder: Path, steps, timeout=180):
-    """Runs the steps (lists of fields) and returns the reports: one dict per line."""
+def start(folder: Path, steps):
+    """Starts the driver on the steps (lists of fields); the running program."""
     script = folder / "script.txt"
-    out = folder / "out.txt"
+    (folder / "out.txt").unlink(missing_ok=True)
     script.write_text("\n".join("\t".join(str(x) for x in step) for step in steps) + "\n", encoding="utf-8")
-    program = wine.Program(folder / "enginedriver.exe", [windows_path(script), windows_path(out)], log_dir=folder)
+    return wine.Program(folder / "enginedriver.exe", [windows_path(script), windows_path(folder / "out.txt")],
+                        log_dir=folder)
+
+
+def run(folder: Path, steps, timeout=180):
+    """Runs the steps and returns the reports: one dict per line."""
+    program = start(folder, steps)
     assert program.wait(timeout=timeout) == 0
+    return read_reports(folder)
+
+
+def read_reports(folder: Path):
+    """The reports of the driver's last run in the folder."""
     reports = []
-    for line in out.read_text(encoding="utf-8").splitlines():
+    for line in (folder / "out.txt").read_text(encoding="utf-8").splitlines():
         fields = line.split(" ")
         report = {"id": fields[0]} if "=" not in fields[0] else {}
         for field in fields if not report else fields[1:]:

@@ -2,6 +2,7 @@
 records, against nginx and a fault server on 127.0.0.1."""
 import os
 import subprocess
+import time
 from pathlib import Path
 
 import pytest
@@ -20,12 +21,22 @@ def files(tmp_path_factory):
         (root / name).write_bytes(servers.body(size) if size != 2 * MIB else os.urandom(size))
     for i in range(10):
         (root / f"part{i}.bin").write_bytes(os.urandom(2 * MIB))
+    (root / "big.bin").write_bytes(os.urandom(24 * MIB))
     return root
 
 
 @pytest.fixture(scope="module")
 def nginx(files, tmp_path_factory):
     server = servers.Nginx(tmp_path_factory.mktemp("nginx"), files, rate="512k")
+    yield server
+    server.stop()
+
+
+@pytest.fixture(scope="module")
+def fast_nginx(files, tmp_path_factory):
+    """Fast enough that blocks are still on their way to the file when a stop comes, slow
+    enough that the stop comes before the end."""
+    server = servers.Nginx(tmp_path_factory.mktemp("fast-nginx"), files, rate="8m")
     yield server
     server.stop()
 
@@ -161,6 +172,56 @@ def test_stop_then_start_continues_or_begins_again(folder, nginx, files, save, p
     # The rest was asked for with the file's ETag (the log writes quotes as \x22).
     assert second[2] == f"bytes={stopped['done']}-" and second[3].startswith("\\x22")
     assert second[1] == status
+
+
+def test_a_stop_while_blocks_are_in_flight_leaves_only_written_bytes_and_a_start_continues(folder, fast_nginx,
+                                                                                          files, save):
+    steps = [["init"], ["create", "t", fast_nginx.url("slow/big.bin"), engine.windows_path(save), "f.bin"],
+             ["start", "t"], ["waitbytes", "t", 3 * MIB, 30], ["stop", "t"], ["wait", "t", "2", 10],
+             ["filesize", engine.windows_path(save / "f.bin.td")], ["start", "t"], ["wait", "t", "14", 60],
+             ["uninit"]]
+    before = len(fast_nginx.requests())
+    reports = engine.run(folder, steps)
+    stopped, done = engine.task_reports(reports, "t")[1:3]
+    on_disk = next(r for r in reports if r.get("id") == "file")
+    # Paused only once the file is closed, and what it counts is what the file holds.
+    assert (stopped["stat"], on_disk["closed"]) == ("2", "1")
+    assert stopped["done"] == on_disk["size"] and 3 * MIB <= int(on_disk["size"]) < 24 * MIB
+    assert (done["stat"], done["done"]) == ("4", str(24 * MIB))
+    assert servers.sha256(save / "f.bin") == servers.sha256(files / "big.bin")
+    second = fast_nginx.requests()[before + 1]
+    assert (second[1], second[2]) == (206, f"bytes={on_disk['size']}-")
+
+
+def test_a_killed_engine_leaves_a_file_that_a_new_start_continues(folder, nginx, files, save):
+    url = nginx.url("slow/four.bin?killed")  # a request line of this test's own in the log
+    partial = save / "k.bin.td"
+    program = engine.start(folder, [["init"], ["create", "t", url, engine.windows_path(save), "k.bin"],
+                                    ["start", "t"], ["wait", "t", "14", 60]])
+    try:
+        end = time.monotonic() + 30
+        while not (partial.exists() and partial.stat().st_size >= MIB) and time.monotonic() < end:
+            time.sleep(0.02)  # waits for the file to grow
+    finally:
+        program.kill()
+    on_disk = partial.stat().st_size
+    assert MIB <= on_disk < 4 * MIB
+    report = download(folder, url, save, "k.bin")
+    assert report["stat"] == "4"
+    assert servers.sha256(save / "k.bin") == servers.sha256(files / "four.bin")
+    ranges = [r[2] for r in nginx.requests() if r[0] == "/slow/four.bin?killed" and r[2].startswith("bytes=")]
+    assert len(ranges) == 1 and int(ranges[0][6:-1]) <= on_disk
+
+
+@pytest.mark.parametrize("name", ["one.bin", "four.bin"])
+def test_a_write_failure_fails_with_code_2_and_keeps_the_partial_file(folder, nginx, save, name):
+    save.mkdir()
+    (save / f"{name}.td").symlink_to("/dev/full")  # every write fails for want of space
+    report = download(folder, nginx.url(name), save, name)
+    assert (report["stat"], report["fail"]) == ("1", "2")
+    # The file was begun (its resume record is there): the body's bytes are what failed.
+    assert (save / f"{name}.td").is_symlink() and (save / f"{name}.td.cfg").exists()
+    assert not (save / name).exists()
 
 
 def test_unsupported_address_kinds_fail_at_once(folder, save):

@@ -9,6 +9,8 @@
 //   wait ID STATES SECONDS       polls every 50 ms until stat is one of STATES ("124")
 //   waitbytes ID BYTES SECONDS   polls until that many bytes are in
 //   sleep MS | memory
+//   filesize FILE                whether the file can be opened with no sharing (no one
+//                                else holds it open) and its size: "file closed=C size=N"
 //   trust FILE | untrust FILE    a DER certificate in the current user's root store
 // A report: "ID stat=S fail=F total=T done=D percent=P speed=N name=NAME ms=M".
 #include <windows.h>
@@ -127,6 +129,15 @@ void Run(const std::vector<std::string>& f) {
         fprintf(output, "memory peak_working_set=%llu peak_private=%llu\n",
                 static_cast<unsigned long long>(counters.PeakWorkingSetSize),
                 static_cast<unsigned long long>(counters.PeakPagefileUsage));
+    } else if (command == "filesize") {
+        const std::wstring path = WideFromGbk(f[1]);
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        WIN32_FILE_ATTRIBUTE_DATA data = {};
+        const long long size = GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)
+                                   ? (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow
+                                   : -1;
+        fprintf(output, "file closed=%d size=%lld\n", file != INVALID_HANDLE_VALUE, size);
     } else if (command == "trust" || command == "untrust") {
         fprintf(output, "%s=%d\n", command.c_str(), ChangeTrust(f[1], command == "trust"));
     } else if (command == "create") {
