@@ -19,6 +19,16 @@ int IdOf(const WebView* view) { return view ? view->id() : 0; }
 
 json Text(const wchar_t* text) { return text ? json(wke::Utf8(text)) : json(); }
 
+// An 8-bit text of the program, in the system's code page.
+json AnsiText(const char* text) {
+    if (!text) return json();
+    const int units = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    if (units <= 0) return "";
+    std::wstring wide(static_cast<size_t>(units), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), units);
+    return wke::Utf8(wide.c_str());
+}
+
 json Handle(const void* handle) { return reinterpret_cast<uintptr_t>(handle); }
 
 WebView* Called(const char* function, wkeWebView handle, json args = json::array()) {
@@ -259,7 +269,7 @@ WKE_API void WKE_CALL wkeSetUserPwdForUrl(wkeWebView handle, const wchar_t* url,
     // The password stays out of every report.
     const std::string name = user ? user : "";
     const bool has_password = password && *password;
-    if (WebView* view = Called("wkeSetUserPwdForUrl", handle, {Text(url), name, {{"password_set", has_password}}});
+    if (WebView* view = Called("wkeSetUserPwdForUrl", handle, {Text(url), AnsiText(user), {{"password_set", has_password}}});
         view && url) {
         view->credentials[url] = {name, has_password};
     }

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "gbk_codec.h"
+#include "js_escape.h"
 #include "library_binding.h"
 #include "wke_text.h"
 #include "wke_view.h"
@@ -28,7 +29,8 @@ using nlohmann::json;
 std::string log_path;
 WkeView host_view;
 std::string prompt_answer;  // "nothing": no text; else "text:" and the text
-wkeNativeFunctionEntry native_entry = {{0, 0, 0}, nullptr, 0};
+// Fixed places for the run: ewe.dll keeps their addresses.
+wkeNativeFunctionEntry native_entries[4] = {};
 
 // The ewe.dll functions the download window calls itself (WkeView does not wrap them).
 OutsideLibrary ewe("ewe.dll");
@@ -68,11 +70,36 @@ std::string WideUtf8(uintptr_t text) {
 
 LONG ExStyle() { return GetWindowLongW(host_view.GetHostWindow() ? GetParent(host_view.GetHostWindow()) : nullptr, GWL_EXSTYLE); }
 
-// The page's native function: logs its first three arguments as JsArgumentText reads them.
-wkeJSValue WKE_CALL HostCall(wkeJSState state) {
+// The page's native functions: each logs its name and first three arguments as
+// JsArgumentText reads them. A "delete" of file_menu removes the row as the program does,
+// from inside the call.
+void LogNativeCall(const char* name, wkeJSState state) {
     json args = json::array();
     for (int i = 0; i < 3; ++i) args.push_back(Utf8(Utf16ToGbk(EWE(wkeJSToString)(state, EWE(wkeJSParam)(state, i)))));
-    Log({{"event", "host_call"}, {"args", args}});
+    Log({{"event", "native"}, {"name", name}, {"args", args}});
+    if (std::string(name) == "file_menu" && args[0] == "delete") {
+        const std::string id = Gbk(args[1]);
+        host_view.RunScript("download_home.remove_item(\"" + EscapeJsString(id) + "\")");
+    }
+}
+
+wkeJSValue WKE_CALL HostCall(wkeJSState state) {
+    LogNativeCall("host_call", state);
+    return EWE(wkeJSUndefined)(state);
+}
+
+wkeJSValue WKE_CALL WindowDo(wkeJSState state) {
+    LogNativeCall("window_do", state);
+    return EWE(wkeJSUndefined)(state);
+}
+
+wkeJSValue WKE_CALL MoveMsg(wkeJSState state) {
+    LogNativeCall("eMoveMsg", state);
+    return EWE(wkeJSUndefined)(state);
+}
+
+wkeJSValue WKE_CALL FileMenu(wkeJSState state) {
+    LogNativeCall("file_menu", state);
     return EWE(wkeJSUndefined)(state);
 }
 
@@ -271,11 +298,17 @@ void StartView(HWND window, const std::string& url, bool transparent) {
          {"view_size", {view_place.right - view_place.left, view_place.bottom - view_place.top}},
          {"view_visible", IsWindowVisible(host_view.GetHostWindow()) != 0}});
     host_view.SetUserAgent("velmora_host_test");
-    native_entry.routine = HostCall;
-    const wkeJSState state = host_view.GlobalExec();
-    const wkeJSValue function = EWE(wkeJSFunction)(state, &native_entry);
-    const Bytes name = GbkToUtf16("host_call");
-    EWE(wkeJSSetGlobal)(host_view.GlobalExec(), WidePointer(name), function);
+    const struct {
+        const char* name;
+        wkeJSNativeFunction routine;
+    } natives[] = {{"host_call", HostCall}, {"window_do", WindowDo}, {"eMoveMsg", MoveMsg}, {"file_menu", FileMenu}};
+    for (size_t i = 0; i < 4; ++i) {
+        native_entries[i].routine = natives[i].routine;
+        native_entries[i].value = i;
+        const wkeJSValue function = EWE(wkeJSFunction)(host_view.GlobalExec(), &native_entries[i]);
+        const Bytes name = GbkToUtf16(natives[i].name);
+        EWE(wkeJSSetGlobal)(host_view.GlobalExec(), WidePointer(name), function);
+    }
     host_view.OnDocumentReady(ReadyHandler);
     host_view.OnConsoleMessage(ConsoleHandler);
     host_view.LoadUrl(url);
