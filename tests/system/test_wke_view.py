@@ -4,10 +4,12 @@ class against the calls ewe.dll reports, and the routines the class adapts."""
 import hashlib
 import itertools
 import json
+import socket
 import time
 
 import pytest
 
+import fake_service
 import wine
 
 HOST = "wke_host.exe"
@@ -30,14 +32,14 @@ class Host:
         lines = self.log_path.read_text(encoding="utf-8").splitlines()
         return [e for e in map(json.loads, lines) if e["event"] == name]
 
-    def wait_event(self, name, timeout=30, **fields):
+    def wait_event(self, event, timeout=30, **fields):
         deadline = time.monotonic() + timeout
         while True:
-            found = [e for e in self.events(name) if all(e.get(k) == v for k, v in fields.items())]
+            found = [e for e in self.events(event) if all(e.get(k) == v for k, v in fields.items())]
             if found:
                 return found[0]
             assert self.program.process.poll() is None, f"host ended with {self.program.process.returncode}"
-            assert time.monotonic() < deadline, f"no {name} with {fields} in {self.log_path.read_text()}"
+            assert time.monotonic() < deadline, f"no {event} with {fields} in {self.log_path.read_text()}"
             time.sleep(0.1)
 
     def op(self, name, *args):
@@ -212,3 +214,212 @@ def test_every_other_operation_calls_its_function_with_its_arguments(host, autom
     assert not failures, "\n".join(failures)
     # The password is kept, never reported.
     assert not any("secret-word" in json.dumps(m, ensure_ascii=False) for m in automation_channel.messages)
+
+
+def test_prompt_entry_sets_the_result_only_for_a_non_empty_text(host):
+    prompt = {"type": "prompt", "message": "名字?", "default": "默认"}
+    # No routine installed yet: ewe.dll has nothing to raise.
+    done = host.inject(prompt)
+    assert (done["raised"], done["returned"], done["result"]) == (False, False, None)
+    cases = [
+        ("null", False, None),          # the entry without a handler: result untouched
+        ("nothing", False, None),       # the handler gives no text
+        ("text:", False, ""),           # an empty text is stored, and counts as none
+        ("text:答案", True, "答案"),
+    ]
+    for mode, returned, result in cases:
+        host.op("OnPromptBox", mode)
+        done = host.inject(prompt)
+        assert (done["raised"], done["returned"], done["result"]) == (True, returned, result), mode
+    asked = host.events("prompt")
+    assert len(asked) == 3 and all(e["message"] == "名字?" and e["default"] == "默认" for e in asked)
+
+
+def test_console_entry_hands_the_six_values_on(host):
+    host.inject({"type": "console", "message": "控制台 line", "level": 2, "source": 1, "url": "http://127.0.0.1/x.js",
+                 "line": 7, "column": 3})
+    event = host.wait_event("console")
+    assert event == dict(event, message="控制台 line", level=2, source=1, url="http://127.0.0.1/x.js", line=7, column=3)
+
+
+# Selector, then the script each DOM operation runs (None: it runs nothing).
+DOM_CASES = [
+    ("CallElementMethod", ["#go", "click"], "document.getElementById('go').click();"),
+    ("GetElementHtml", [".item"], "document.getElementsByClassName('item')[0].outerHTML;"),
+    ("SetElementProperty", ["@user", "title", "it's \"x\""],
+     "document.getElementsByName('user')[0].title='it\\'s \\\"x\\\"';"),
+    ("GetElementProperty", ["#a", "href"], "document.getElementById('a').href;"),
+    ("GetElementValue", ["#q"], "document.getElementById('q').value;"),
+    ("SetElementValue", ["#q", "中文\\'"], "document.getElementById('q').value='中文\\\\\\'';"),
+    ("GetElementHtml", ["#it's"], "document.getElementById('it\\'s').outerHTML;"),
+    ("SetElementValue", ["q", "x"], None),
+    ("SetElementProperty", ["q", "title", "x"], None),
+    ("CallElementMethod", ["'x", "click"], None),
+    ("GetElementValue", ["q"], None),
+    ("GetElementProperty", ["", "id"], None),
+]
+
+
+def test_dom_operations_pick_the_element_by_the_selectors_first_character(host):
+    failures = []
+    for op, args, script in DOM_CASES:
+        start = host.marker()
+        got = host.op(op, *args)
+        ran = host.scripts_since(start)
+        expected = [script] if script else []
+        if ran != expected:
+            failures.append(f"{op}{args} ran {ran}, not {expected}")
+        if op.startswith("Get") and got != ("undefined" if script else ""):
+            failures.append(f"{op}{args} gave {got!r}")
+    assert not failures, "\n".join(failures)
+    html = "document.getElementById('main').outerHTML;"
+    host.inject({"type": "script_result", "script": html, "value": "<div id=\"main\">页</div>"})
+    assert host.op("GetElementHtml", "#main") == "<div id=\"main\">页</div>"
+
+
+# A script's value: its text, boolean, integer and number (None: not a number).
+CONVERSIONS = [
+    (42.9, "42.9", True, 42, 42.9),
+    (-3, "-3", True, -3, -3),
+    ("abc", "abc", True, 0, None),
+    (" 12 ", " 12 ", True, 12, 12),
+    ("", "", False, 0, 0),
+    (False, "false", False, 0, 0),
+    (True, "true", True, 1, 1),
+    (None, "undefined", False, 0, None),
+]
+
+
+def test_script_values_convert_as_in_the_language(host):
+    failures = []
+    for value, text, boolean, integer, number in CONVERSIONS:
+        host.inject({"type": "script_result", "script": "v", "value": value})
+        got = (host.op("RunScriptText", "v"), host.op("RunScriptBool", "v"), host.op("RunScriptInt", "v"))
+        if got != (text, boolean, integer):
+            failures.append(f"{value!r}: {got}")
+        if number is not None and (host.op("RunScriptDouble", "v") != pytest.approx(number) or
+                                   host.op("RunScriptFloat", "v") != pytest.approx(number, rel=1e-6)):
+            failures.append(f"{value!r}: not {number}")
+    assert not failures, "\n".join(failures)
+
+
+JQUERY_DIGEST = "87083882cc6015984eb0411a99d3981817f5dc5c90ba24f0940420c5548d82de"
+
+
+def test_ensure_jquery_runs_the_published_script_only_when_the_page_lacks_it(host, automation_channel):
+    # The page has none, and running the script gives no "true".
+    start = host.marker()
+    assert host.op("EnsureJQuery") is False
+    ran = [m for m in automation_channel.messages[start + 1:host.marker()] if m.get("type") == "script"]
+    assert [m["code"] for m in ran[:1]] == ["jQuery"] and len(ran) == 2
+    stored = bytes.fromhex(ran[1]["code_hex"])
+    assert len(stored) == 86659 and hashlib.sha256(stored).hexdigest() == JQUERY_DIGEST
+    # The script's value is true: loaded.
+    host.inject({"type": "script_result", "value": True})
+    host.inject({"type": "script_result", "script": "jQuery", "value": None})
+    assert host.op("EnsureJQuery") is True
+    # The page has it: nothing else runs.
+    host.inject({"type": "script_result", "script": "jQuery", "value": "function (a,b){}"})
+    start = host.marker()
+    assert host.op("EnsureJQuery") is True
+    assert host.scripts_since(start) == ["jQuery"]
+
+
+def test_snapshot_is_a_top_down_bitmap_of_the_whole_content(host, automation_channel):
+    host.inject({"type": "content_size", "width": 800, "height": 2000})
+    start = host.marker()
+    shot = host.op("Snapshot")
+    assert shot == dict(shot, size=6400054, file_size=6400054, offset=54, width=800, height=-2000,
+                        image_size=6400000, view_width=800, view_height=500)
+    head = bytes.fromhex(shot["head"])
+    assert head[:2] == b"BM" and head[6:10] == bytes(4)
+    assert head[14:18] == (40).to_bytes(4, "little")
+    assert head[26:28] == (1).to_bytes(2, "little") and head[28:30] == (32).to_bytes(2, "little")
+    assert head[30:34] == bytes(4) and head[38:46] == (3780).to_bytes(4, "little") * 2 and head[46:54] == bytes(8)
+    resized = [c["args"] for c in automation_channel.messages[start:] if c.get("function") == "wkeResize"]
+    assert resized == [[800, 2000], [800, 500]]
+    assert host.scripts_since(start) == ["document.body.style.overflow='hidden'",
+                                         "document.body.style.overflow='visible'"]
+
+
+def test_gbk_text_becomes_utf16_with_its_terminator(host):
+    cases = [("abc", "6100620063000000"), ("", "0000"), ("中文", "2d4e87650000")]
+    assert [host.op("GbkToUtf16", text) for text, _ in cases] == [hex_bytes for _, hex_bytes in cases]
+
+
+def test_loads_history_and_reload_act_on_the_views_documents(host, web_service, automation_channel):
+    web_service.pages["/second"] = "<title>第二</title>"
+    web_service.pages["/moved"] = fake_service.Reply(302, b"", headers={"Location": "/second"})
+    host.op("LoadUrl", web_service.url("/second"))
+    assert host.wait_event("ready", load_number=2)["url"] == web_service.url("/second")
+    assert host.op("GetTitle") == "第二" and host.op("CanGoBack") is True
+    assert host.op("GoBack") is True
+    assert host.wait_event("ready", load_number=3)["url"] == web_service.url("/view")
+    assert host.op("CanGoForward") is True and host.op("GoForward") is True
+    assert host.wait_event("ready", load_number=4)["url"] == web_service.url("/second")
+    host.op("Reload")
+    host.wait_event("ready", load_number=5)
+    assert len([r for r in web_service.requests if r.path == "/second"]) == 2
+    assert host.op("CanGoForward") is False
+    host.op("LoadHtml", "<html><title>页面</title></html>")
+    assert host.wait_event("ready", load_number=6) == dict(host.wait_event("ready", load_number=6),
+                                                           url="about:blank", title="页面")
+    page = host.folder / "本地.html"
+    page.write_text("<title>文件</title>", encoding="utf-8")
+    host.op("LoadFile", wine.windows_path(page))
+    assert host.wait_event("ready", load_number=7)["title"] == "文件"
+    host.op("PostUrl", web_service.url("/second"), b"a=1&b=%E4".hex())
+    host.wait_event("ready", load_number=8)
+    post = [r for r in web_service.requests if r.method == "POST"]
+    assert len(post) == 1 and post[0].body == b"a=1&b=%E4"
+    assert post[0].headers["Content-Type"] == "application/x-www-form-urlencoded"
+    host.op("LoadUrl", web_service.url("/moved"))
+    assert host.wait_event("ready", load_number=9)["url"] == web_service.url("/second")
+    # A page that is not found still got a response; no response at all is no document.
+    host.op("LoadUrl", web_service.url("/missing"))
+    assert host.wait_event("ready", load_number=10)["url"] == web_service.url("/missing")
+    assert automation_channel.wait("load", status=404)
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        nobody = f"http://127.0.0.1:{s.getsockname()[1]}/"
+    host.op("LoadUrl", nobody)
+    assert automation_channel.wait("load", url=nobody)["status"] == 0
+    assert host.op("GetLoadingStatus") == 2
+    assert not host.events("ready")[10:]
+
+
+INPUT_CASES = [
+    ("PressKey", [65], [(0x100, 65, 0), (0x101, 65, 0)]),
+    ("ClickMouse", [1, 5, 6], [(0x201, 1, 5 | 6 << 16), (0x202, 0, 5 | 6 << 16)]),
+    ("ClickMouse", [2, 5, 6], [(0x203, 1, 5 | 6 << 16)]),
+    ("ClickMouse", [3, 7, 8], [(0x204, 1, 7 | 8 << 16), (0x205, 0, 7 | 8 << 16)]),
+    ("ClickMouse", [4, 7, 8], [(0x206, 1, 7 | 8 << 16)]),
+    ("ClickMouse", [5, 7, 8], []),
+    ("TypeText", ["ab"], [(0x102, 97, 0), (0x102, 98, 0)]),
+    ("PressKey", [65, 2], []),
+]
+
+
+def test_input_simulation_reaches_the_views_window(host, automation_channel):
+    failures = []
+    for op, args, expected in INPUT_CASES:
+        start = host.marker()
+        host.op(op, *args)
+        # Posted messages arrive once the host's queue runs: a second marker comes after them.
+        host.marker()
+        end = host.marker()
+        # The host's message loop translates a key press into a character of its own.
+        got = [(m["message"], m["wparam"], m["lparam"]) for m in automation_channel.messages[start:end]
+               if m.get("type") == "input" and not (op == "PressKey" and m["message"] == 0x102)]
+        if got != expected:
+            failures.append(f"{op}{args}: {got} instead of {expected}")
+    assert not failures, "\n".join(failures)
+
+
+def test_native_functions_get_their_arguments_by_position(host, automation_channel):
+    done = host.inject({"type": "native_call", "name": "host_call", "args": ["一", "two"]})
+    assert (done["value"], done["kind"]) == ("undefined", "undefined")
+    assert host.wait_event("native", name="host_call")["args"] == ["一", "two", "undefined"]
+    report = automation_channel.wait("native", name="host_call")
+    assert report == dict(report, args=["一", "two"], value="undefined", kind="undefined", entry_value=0)
+    assert "error" in automation_channel.inject({"type": "native_call", "name": "nothing"}, COMPONENT)

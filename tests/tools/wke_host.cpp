@@ -249,7 +249,7 @@ const std::map<std::string, Operation>& Operations() {
              return json();
          }},
         {"OnPromptBox", [](const json& a) {
-             prompt_answer = a[0].get<std::string>();
+             prompt_answer = Gbk(a[0]);
              host_view.OnPromptBox(prompt_answer == "null" ? nullptr : PromptHandler);
              return json();
          }},
