@@ -49,11 +49,19 @@ void DestroyControl(HWND control) {
 
 std::wstring Wide(const std::string& utf8) { return pageload::WideFromPageText(utf8); }
 
+// One line of text: line breaks shown as blanks.
+std::wstring OneLine(std::wstring text) {
+    for (wchar_t& c : text) {
+        if (c == L'\r' || c == L'\n') c = L' ';
+    }
+    return text;
+}
+
 std::wstring RowLine(const DownloadRow& row) {
     std::string line = row.id + " | " + row.name + " | " + row.size + " | " + row.status;
     if (!row.status_text.empty()) line += " " + row.status_text;
     line += " | " + (row.percent.empty() ? std::string("0") : row.percent) + "% | " + row.speed;
-    return Wide(line);
+    return OneLine(Wide(line));
 }
 
 void Layout(HWND window, WindowData& data) {
@@ -207,10 +215,7 @@ void ShowRows(HWND window, const std::vector<DownloadRow>& rows) {
 void AddLogLine(HWND window, const std::wstring& script) {
     WindowData* data = DataOf(window);
     if (!data) return;
-    std::wstring line = script;
-    for (wchar_t& c : line) {
-        if (c == L'\r' || c == L'\n') c = L' ';
-    }
+    std::wstring line = OneLine(script);
     if (line.size() > 1000) line.resize(1000);
     SendMessageW(data->log, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
     while (SendMessageW(data->log, LB_GETCOUNT, 0, 0) > kMaxLogLines) SendMessageW(data->log, LB_DELETESTRING, 0, 0);

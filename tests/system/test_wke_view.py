@@ -423,3 +423,54 @@ def test_native_functions_get_their_arguments_by_position(host, automation_chann
     report = automation_channel.wait("native", name="host_call")
     assert report == dict(report, args=["一", "two"], value="undefined", kind="undefined", entry_value=0)
     assert "error" in automation_channel.inject({"type": "native_call", "name": "nothing"}, COMPONENT)
+
+
+def rows_report(channel, start):
+    """The last download list the view reported after message `start`."""
+    reports = [m for m in channel.messages[start:] if m.get("type") == "rows"]
+    return [(r["id"], r["name"], r["size"], r["status"], r["status_text"], r["percent"], r["speed"])
+            for r in reports[-1]["rows"]] if reports else None
+
+
+def test_the_pages_calls_become_rows_whose_buttons_call_the_page_functions(host, automation_channel):
+    window = wine.Window("wke host")
+    name = "电影 \"1\" 'b' \\ \r\n.mp4"
+    start = host.marker()
+    assert host.op("PageCall", "add_list", "t1", name, "1.0 MB") == \
+        'download_home.add_list("t1","电影 \\"1\\" \\\'b\\\' \\\\ \\r\\n.mp4","1.0 MB")'
+    host.op("PageCall", "add_list", "t2", "b.mp4", "2.0 MB")
+    host.op("PageCall", "set_status", "t2", "1", "下载中")
+    host.op("PageCall", "set_progress", "t2", "40")
+    host.op("PageCall", "set_speed", "t2", "1.0 MB/s")
+    host.marker()
+    assert rows_report(automation_channel, start) == [("t1", name, "1.0 MB", "", "", "", ""),
+                                                      ("t2", "b.mp4", "2.0 MB", "1", "下载中", "40", "1.0 MB/s")]
+    assert wine.wait_until(lambda: "row_2" in window.controls())
+    assert window.text("row_2") == "t2 | b.mp4 | 2.0 MB | 1 下载中 | 40% | 1.0 MB/s"
+    assert all(f"row_1_{c}" in window.controls() for c in
+               ["pause", "start", "del_list", "delete", "open_file", "open_dir", "force_finish"])
+    # Every command button calls file_menu (command, id, "").
+    window.click("row_2_start")
+    assert host.wait_event("native", name="file_menu")["args"] == ["start", "t2", ""]
+    window.click("btn_hide")
+    assert host.wait_event("native", name="window_do")["args"] == ["hide", "undefined", "undefined"]
+    window.click("btn_close")
+    assert host.wait_event("native", name="window_do", args=["close", "undefined", "undefined"])
+    window.click("title_strip")
+    assert host.wait_event("native", name="eMoveMsg")["args"] == ["undefined"] * 3
+    # A delete removes its row from inside the page's call.
+    start = len(automation_channel.messages)
+    window.click("row_1_delete")
+    assert host.wait_event("native", args=["delete", "t1", ""])
+    assert wine.wait_until(lambda: "row_2" not in window.controls() and "row_1" in window.controls())
+    assert window.text("row_1").startswith("t2 | b.mp4")
+    assert rows_report(automation_channel, start) == [("t2", "b.mp4", "2.0 MB", "1", "下载中", "40", "1.0 MB/s")]
+    assert automation_channel.wait("script", code='download_home.remove_item("t1")')
+    # The log shows every script; a new document clears the rows, not the log.
+    start = len(automation_channel.messages)
+    host.op("LoadHtml", "<title>new</title>")
+    host.wait_event("ready", load_number=2)
+    assert wine.wait_until(lambda: "row_1" not in window.controls())
+    assert rows_report(automation_channel, start) == []
+    code, texts = wine.windriver("texts", "wke host")
+    assert code == 0 and "download_home.remove_item(\"t1\")" in texts

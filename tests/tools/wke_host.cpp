@@ -253,6 +253,13 @@ const std::map<std::string, Operation>& Operations() {
              host_view.OnPromptBox(prompt_answer == "null" ? nullptr : PromptHandler);
              return json();
          }},
+        // A download_home call as the download window writes it: each text escaped once.
+        {"PageCall", [](const json& a) {
+             std::string script = "download_home." + Gbk(a[0]) + "(";
+             for (size_t i = 1; i < a.size(); ++i) script += (i > 1 ? ",\"" : "\"") + EscapeJsString(Gbk(a[i])) + "\"";
+             host_view.RunScript(script + ")");
+             return json(Utf8(script + ")"));
+         }},
         {"GbkToUtf16", [](const json& a) { return json(Hex(GbkToUtf16(Gbk(a[0])))); }},
         {"Close", [](const json&) {
              HWND window = host_view.GetHostWindow();
