@@ -12,6 +12,11 @@
 #include "bytes.h"
 #include "wke.h"
 
+// Handles, states, user data and routines are pointer-sized at both widths; script values
+// are 64 bits.
+static_assert(sizeof(wkeWebView) == sizeof(void*) && sizeof(wkeJSState) == sizeof(void*));
+static_assert(sizeof(wkeJSValue) == 8 && sizeof(uintptr_t) == sizeof(void*));
+
 class WkeView {
 public:
     // The program's routines that the class's own entries call.

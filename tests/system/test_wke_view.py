@@ -130,6 +130,8 @@ def test_a_transparent_view_makes_the_host_layered_and_installs_the_paint_entry(
     assert automation_channel.wait("call", function="wkeLimitPlugins")["args"] == [1]
     assert automation_channel.wait("call", function="wkeWindowOnPaint")["args"][0] != 0
     host.wait_event("ready")
+    # The view's paint reaches the class's layered entry, which takes the view's picture.
+    assert automation_channel.wait("call", function="wkeGetViewDC")
     assert host.close() == 0
 
 
@@ -373,8 +375,10 @@ def test_loads_history_and_reload_act_on_the_views_documents(host, web_service, 
     post = [r for r in web_service.requests if r.method == "POST"]
     assert len(post) == 1 and post[0].body == b"a=1&b=%E4"
     assert post[0].headers["Content-Type"] == "application/x-www-form-urlencoded"
+    host.op("OnUrlChanged")
     host.op("LoadUrl", web_service.url("/moved"))
     assert host.wait_event("ready", load_number=9)["url"] == web_service.url("/second")
+    assert host.wait_event("url_changed")["url"] == web_service.url("/second")     # the final address
     # A page that is not found still got a response; no response at all is no document.
     host.op("LoadUrl", web_service.url("/missing"))
     assert host.wait_event("ready", load_number=10)["url"] == web_service.url("/missing")
@@ -386,6 +390,13 @@ def test_loads_history_and_reload_act_on_the_views_documents(host, web_service, 
     assert automation_channel.wait("load", url=nobody)["status"] == 0
     assert host.op("GetLoadingStatus") == 2
     assert not host.events("ready")[10:]
+    # The routines are raised from the window's messages, after the call that loaded.
+    log = [(e["event"], e.get("op"), e.get("load_number")) for e in map(json.loads, host.log_path.read_text(
+        encoding="utf-8").splitlines())]
+    assert log.index(("ready", None, 6)) > log.index(("result", "LoadHtml", None))
+    # The page's globals outlive the loads: bound once, callable after every document.
+    assert host.inject({"type": "native_call", "name": "host_call", "args": ["after"]})["kind"] == "undefined"
+    assert host.wait_event("native", args=["after", "undefined", "undefined"])
 
 
 INPUT_CASES = [

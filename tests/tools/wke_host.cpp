@@ -120,6 +120,10 @@ std::optional<std::string> PromptHandler(wkeWebView, wkeString message, wkeStrin
     return std::nullopt;
 }
 
+void WKE_CALL UrlChanged(wkeWebView, const wchar_t* url) {
+    Log({{"event", "url_changed"}, {"url", WideUtf8(reinterpret_cast<uintptr_t>(url))}});
+}
+
 void RunOperation(const json& command);
 
 void ConsoleHandler(wkeWebView, uintptr_t source, uintptr_t level, uintptr_t message, uintptr_t url, uintptr_t line,
@@ -260,6 +264,7 @@ const std::map<std::string, Operation>& Operations() {
              host_view.RunScript(script + ")");
              return json(Utf8(script + ")"));
          }},
+        {"OnUrlChanged", [](const json&) { host_view.OnUrlChanged(UrlChanged); return json(); }},
         {"GbkToUtf16", [](const json& a) { return json(Hex(GbkToUtf16(Gbk(a[0])))); }},
         {"Close", [](const json&) {
              HWND window = host_view.GetHostWindow();
@@ -338,7 +343,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
     HWND window = CreateWindowW(L"WkeHost", L"wke host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40,
                                 frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);
-    if (!window) return 1;
+    if (!window) {
+        Log({{"event", "no_window"}, {"error", GetLastError()}});
+        return 1;
+    }
     StartView(window, __argv[1], transparent);
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
