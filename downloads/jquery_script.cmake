@@ -2,6 +2,14 @@
 # setup fetches it into the cache (scripts/setup.d/30-jquery.sh); its digest is checked
 # here again, so no other file can slip into the build.
 set(JQUERY_DIR "$ENV{JQUERY_DIR}" CACHE PATH "the folder of the published jquery.min.js 3.2.1")
+if(NOT JQUERY_DIR)
+  # Configured once without the setup's environment: the setup's cache folder.
+  if(DEFINED ENV{JQUERY_DIR})
+    set(JQUERY_DIR "$ENV{JQUERY_DIR}" CACHE PATH "the folder of the published jquery.min.js 3.2.1" FORCE)
+  else()
+    set(JQUERY_DIR "$ENV{HOME}/.cache/velmora/jquery" CACHE PATH "the folder of the published jquery.min.js 3.2.1" FORCE)
+  endif()
+endif()
 set(jquery_file ${JQUERY_DIR}/jquery.min.js)
 set(jquery_digest 87083882cc6015984eb0411a99d3981817f5dc5c90ba24f0940420c5548d82de)
 if(NOT EXISTS ${jquery_file})
