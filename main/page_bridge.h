@@ -6,6 +6,7 @@
 #include <string>
 
 #include "aquarius.h"
+#include "program_services.h"  // RunPageScript
 
 // Answers the query at once with an empty success, then acts on it when its frame shows
 // the web application's origin. Returns true.
@@ -24,7 +25,7 @@ void UpdatePageState(const std::string& url);
 // Hands the text to the page's vedeviz.client_open_magnet, or keeps it until the web
 // application has loaded. From any thread.
 void OpenMagnetInPage(const std::string& text);
-// Runs the script in the main frame while it shows the web application. From any thread.
-void RunPageScript(const std::string& code);
+// RunPageScript runs the script in the main frame while it shows the web application.
+// From any thread.
 // The address is the web application's page itself: base_url, or base_url + "#...".
 bool IsApplicationPage(const std::string& url);

@@ -14,7 +14,6 @@ int batch_mode = 0;
 std::string last_clipboard_text;
 ToastState toast_state;
 int tray_menu_misses = 0;
-MutexLock db_lock;
 MutexLock ajax_lock;
 Settings app_settings;
 

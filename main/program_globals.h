@@ -42,7 +42,6 @@ extern ToastState toast_state;
 // Consecutive ticks of the tray menu's timer with the mouse outside the menu.
 extern int tray_menu_misses;
 
-extern MutexLock db_lock;    // around every open-to-close of the task list file
 extern MutexLock ajax_lock;  // while an ajax request is handed to its worker
 
 // Brings every global to its built state (objects and records empty).

@@ -14,6 +14,7 @@
 #include "clipboard_watcher.h"
 #include "config_file.h"
 #include "download_engine.h"
+#include "download_manager.h"
 #include "file_helpers.h"
 #include "instance_mailbox.h"
 #include "main_window.h"

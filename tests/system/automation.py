@@ -42,6 +42,11 @@ class AutomationServer:
                     raise AssertionError(f"no {kind} message with {fields}; got {self.messages}")
                 self._changed.wait(left)
 
+    def wait_change(self, timeout):
+        """Waits until a message arrives or the time passes."""
+        with self._changed:
+            self._changed.wait(timeout)
+
     def received(self, kind, **fields):
         """Every message of this type with these fields so far."""
         with self._changed:

@@ -1,0 +1,164 @@
+#include "task_commands.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include "download_manager.h"
+#include "file_helpers.h"
+#include "task_db.h"
+#include "task_list.h"
+#include "task_status.h"
+
+void PauseTask(const std::string& task_id) {
+    LockHold hold(task_list_lock);
+    DownloadTask* task = FindTask(task_id);
+    if (task && task->engine.handle != 0) XL_ForceStopTask(task->engine.handle);
+}
+
+void RemoveTaskFromList(const std::string& task_id) {
+    LockHold hold(task_list_lock);
+    DownloadTask* task = FindTask(task_id);
+    if (!task) return;
+    // Unseen downloads must not go on: the engine task goes with the list entry.
+    EngineTask& engine = task->engine;
+    if (engine.handle != 0) {
+        XL_ForceStopTask(engine.handle);
+        XL_DeleteTask(engine.handle);
+        engine.handle = 0;
+    }
+    if (engine.started) {
+        engine.started = false;
+        DecreaseRunningCount(false);
+    }
+    RemoveTask(task_id, false, false);
+}
+
+void DeleteTaskWithFile(const std::string& task_id) {
+    {
+        LockHold hold(task_list_lock);
+        DownloadTask* task = FindTask(task_id);
+        if (!task) return;
+        EngineTask& engine = task->engine;
+        if (task->record.status != kTaskCompleted) {
+            if (engine.started) {
+                // The poll removes it once the engine reports it stopped.
+                XL_ForceStopTask(engine.handle);
+                task->record.status = kTaskStopForRemoval;
+                return;
+            }
+            XL_DelTempFile(engine.param.Data());
+            if (engine.handle != 0) XL_DeleteTask(engine.handle);
+            engine.handle = 0;
+        }
+    }
+    RemoveTask(task_id, true);
+}
+
+namespace {
+
+// The task's folder and file, read under the lock.
+bool TaskPlace(const std::string& task_id, std::string& folder, std::string& filename) {
+    LockHold hold(task_list_lock);
+    DownloadTask* task = FindTask(task_id);
+    if (!task) return false;
+    folder = task->record.save_path;
+    filename = task->record.filename;
+    return true;
+}
+
+std::string Joined(const std::string& folder, const std::string& name) {
+    return !folder.empty() && folder.back() == '\\' ? folder + name : folder + "\\" + name;
+}
+
+}  // namespace
+
+void OpenTaskFile(const std::string& task_id) {
+    std::string folder, filename;
+    if (!TaskPlace(task_id, folder, filename)) return;
+    const std::string path = Joined(folder, filename);
+    if (!FileExists(path)) return;
+    // The folder is shown with the file selected; the file itself is never opened.
+    PIDLIST_ABSOLUTE item = nullptr;
+    SFGAOF attributes = 0;
+    std::wstring wide(path.size() + 1, L'\0');
+    wide.resize(MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), static_cast<int>(wide.size())));
+    if (wide.empty()) return;
+    wide.pop_back();
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (SUCCEEDED(SHParseDisplayName(wide.c_str(), nullptr, &item, 0, &attributes))) {
+        SHOpenFolderAndSelectItems(item, 0, nullptr, 0);
+        CoTaskMemFree(item);
+    }
+    if (SUCCEEDED(com)) CoUninitialize();
+}
+
+void OpenTaskFolder(const std::string& task_id) {
+    std::string folder, filename;
+    if (!TaskPlace(task_id, folder, filename)) return;
+    // Only a folder is opened, and by the shell itself: no command line is built from it.
+    if (!IsDirectory(folder)) return;
+    ShellExecuteA(nullptr, "explore", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void ForceFinishTask(const std::string& task_id) {
+    LockHold hold(task_list_lock);
+    DownloadTask* task = FindTask(task_id);
+    if (!task) return;
+    EngineTask& engine = task->engine;
+    const std::string folder = task->record.save_path + "\\";
+    if (engine.handle != 0) {
+        XL_ForceStopTask(engine.handle);
+        XL_DeleteTask(engine.handle);
+        engine.handle = 0;
+    }
+    if (engine.started) {
+        engine.started = false;
+        DecreaseRunningCount(false);
+    }
+    const std::string target = folder + task->record.filename;
+    if (!CopyFileA((target + ".td").c_str(), target.c_str(), TRUE)) return;
+    task->record.status = kTaskCompleted;
+    XL_DelTempFile(engine.param.Data());
+    // The page calls come last: a command they run may remove the task.
+    UpdateTaskRecord(task_id, kTaskCompleted, 100);
+    SetTaskProgress(task_id, 100);
+    PushTaskStatus(task_id, "3");
+}
+
+void RunFileMenuCommand(const std::string& command, const std::string& task_id) {
+    static const struct {
+        const char* command;
+        void (*run)(const std::string& task_id);
+    } kCommands[] = {
+        {"pause", PauseTask},
+        {"start", StartTask},
+        {"del_list", RemoveTaskFromList},
+        {"delete", DeleteTaskWithFile},
+        {"open_file", OpenTaskFile},
+        {"open_dir", OpenTaskFolder},
+        {"force_finish", ForceFinishTask},
+    };
+    for (const auto& entry : kCommands) {
+        if (command == entry.command) {
+            entry.run(task_id);
+            return;
+        }
+    }
+}
+
+void StopAllDownloads() {
+    StopTaskScheduler();
+    if (download_manager.running_count > 0) {
+        std::vector<std::string> started;
+        {
+            LockHold hold(task_list_lock);
+            for (const auto& task : download_manager.tasks) {
+                if (task->engine.started) started.push_back(task->record.task_id);
+            }
+        }
+        for (const std::string& task_id : started) PauseTask(task_id);
+        // The engine's one chance to stop its transfers; messages wait meanwhile.
+        Sleep(3000);
+    }
+    XL_UnInit();
+}
