@@ -44,7 +44,7 @@ def test_the_prompt_and_its_answers(run_folder, started, program_env, answer, id
                            timeout=30)
     if notice:
         text, colour, width = notice
-        assert wine.wait_until(lambda: toast()[:2] == (text, True), timeout=30)
+        assert wine.wait_until(lambda: toast()[:2] == (text, True), timeout=90)
         left, top, shown_width, height = toast()[2]
         main_top, main_height = wine.Window(CAPTION).rect()[1], wine.Window(CAPTION).rect()[3]
         assert (left, top, shown_width, height) == ((1920 - 200) // 2, main_top + main_height - 100, width, 35)

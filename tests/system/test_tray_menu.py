@@ -4,7 +4,10 @@ from main_program import CAPTION, TRAY_MENU, start_ready
 
 
 def tray(how):
-    """Clicks the tray icon; returns the mouse position at the click."""
+    """Clicks the tray icon; returns the mouse position at the click. Where the click has
+    to be spoken for by the callback message, the mouse is first put where the whole menu
+    fits above it."""
+    wine.drive("mouse", 900, 700)
     out = wine.drive("tray", CAPTION, how).split()
     return int(out[1]), int(out[2])
 
@@ -36,7 +39,7 @@ def test_tray_icon_menu_and_title_bar(run_folder, started, program_env, automati
     # Its first item brings the window back restored.
     menu.click("超级按钮_显示软件")
     assert wine.wait_until(lambda: not shown(TRAY_MENU))
-    assert wine.wait_until(lambda: window.state("-")["minimised"] == 0 and shown(CAPTION))
+    assert wine.wait_until(lambda: window.state("-")["minimised"] == 0 and shown(CAPTION)), window.state("-")
 
     # The mouse leaving the menu hides it after two ticks; a click elsewhere hides it too.
     tray("right")

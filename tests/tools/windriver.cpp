@@ -32,6 +32,7 @@
 //                                          with the mouse left where it is ("message X Y"); X Y is the
 //                                          mouse position at the click
 //   windriver copy TEXT                    put the text on the clipboard, as a copy in any program does
+//   windriver mouse X Y                    move the mouse to (X, Y) of the screen
 // For windows that are not the window library's (the browser control's child window):
 //   windriver texts CAPTION                "CLASS<tab>TEXT" for each window inside it, and
 //                                          "LISTBOX-ITEM<tab>TEXT" for each item of a list box
@@ -468,6 +469,11 @@ int Run(const std::vector<std::wstring>& args) {
     if (args.size() < 2) return kUsage;
     const std::wstring& command = args[0];
     if (command == L"copy") return CopyText(args[1]);
+    if (command == L"mouse") {
+        if (args.size() < 3) return kUsage;
+        MoveMouse({_wtoi(args[1].c_str()), _wtoi(args[2].c_str())});
+        return kFound;
+    }
     if (command == L"shown") {
         if (args.size() < 3) return kUsage;
         ShownSearch search{&args[1], &args[2]};
