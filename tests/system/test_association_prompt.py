@@ -4,20 +4,10 @@ import pytest
 
 import wine
 from main_program import CAPTION, config, end_session, start_main, toast
-from test_magassoc import CHOICE_KEY, MACHINE_KEY, OTHER_CLASS_KEY, USER_KEY
+from test_magassoc import clean_registry  # noqa: F401 (autouse: the association is the prefix's)
 
 PROMPT = "磁力关联出错"
 FAILED = "关联失败！可能有杀毒软件拦截，请关掉并重试！"
-
-
-@pytest.fixture(autouse=True)
-def clean_registry():
-    keys = [USER_KEY, MACHINE_KEY, CHOICE_KEY, OTHER_CLASS_KEY]
-    for key in keys:
-        wine.reg("delete", key, "/f")
-    yield
-    for key in keys:
-        wine.reg("delete", key, "/f")
 
 
 # (answer, a magassoc.exe that does nothing, the notice (text, colour, width) or None,

@@ -54,6 +54,7 @@
 
 #include "control_name.h"
 #include "tray_message.h"
+#include "utf8_text.h"
 
 namespace {
 
@@ -62,12 +63,7 @@ constexpr DWORD kActionWaitMs = 5000;
 const std::wstring kOpenMenu = L"@menu";  // the caption that names the open popup menu
 
 void Print(const std::wstring& text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
-    std::string bytes(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(), size, nullptr,
-                        nullptr);
-    bytes += '\n';
+    std::string bytes = Utf8(text) + '\n';
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
 }
 
