@@ -24,6 +24,7 @@ void OnToastCreated() {
     HWND window = toast_window.handle();
     SetWindowLongPtrA(window, GWL_EXSTYLE, WS_EX_LAYERED);
     SetLayeredWindowAttributes(window, 0, 220, LWA_ALPHA);
+    toast_window.SetTopmost(true);  // the style change took the topmost flag away
     SetWindowShadow(window, 0xA8A8A8);
     toast_window["bq_txt"].SetTextColour(RGB(255, 255, 255));
     toast_window["bq_txt"].SetFontFace(private_font.face);
@@ -65,4 +66,5 @@ void ShowToast(const std::string& text, bool error, int seconds) {
     toast_window.SetTop(main_window.Top() + main_window.Height() - 100);
     toast_window["时钟1"].SetInterval(1000);
     toast_window.Show();
+    toast_window.SetTopmost(true);  // above the main window, which a caller may show next
 }

@@ -64,7 +64,25 @@ def recorded_calls(path):
 
 
 def toast():
-    """(text, visible, (left, top, width, height)) of the notice window."""
-    window = wine.Window(TOAST)
-    left, top, width, height, visible = window.rect()
-    return window.text("bq_txt"), bool(visible), (left, top, width, height)
+    """(text, visible, (left, top, width, height)) of the notice window. A notice is up for
+    three seconds only: its text and whether it shows come from one look."""
+    label = wine.Window(TOAST).controls()["bq_txt"]  # a child shows only while its window does
+    left, top, width, height, _ = wine.Window(TOAST).rect()
+    return label["text"], label["visible"], (left, top, width, height)
+
+
+def wait_for_toast(text, timeout=90):
+    """Waits until the notice shows the text."""
+    def up():
+        label = wine.Window(TOAST).controls()["bq_txt"]
+        return label["visible"] and label["text"] == text
+    return wine.wait_until(up, timeout=timeout, interval=0.05)
+
+
+def shows_colour(rect, colour, timeout=2.5):
+    """Whether the screen shows the colour at the right edge of the notice's rectangle (past
+    its text) while it is up; the notice may still be painting when first seen."""
+    left, top, width, height = rect
+    near = lambda: all(abs(a - b) <= 8 for a, b in zip(wine.screen_pixels(left + width - 3, top + height // 2, 1, 1),
+                                                         colour))
+    return wine.wait_until(near, timeout=timeout, interval=0.05)

@@ -3,7 +3,7 @@ the notices that report the association's outcome."""
 import pytest
 
 import wine
-from main_program import CAPTION, config, end_session, start_main, toast
+from main_program import CAPTION, config, end_session, shows_colour, start_main, toast, wait_for_toast
 from test_magassoc import clean_registry  # noqa: F401 (autouse: the association is the prefix's)
 
 PROMPT = "磁力关联出错"
@@ -34,11 +34,10 @@ def test_the_prompt_and_its_answers(run_folder, started, program_env, answer, id
                            timeout=30)
     if notice:
         text, colour, width = notice
-        assert wine.wait_until(lambda: toast()[:2] == (text, True), timeout=90)
+        assert wait_for_toast(text)
         left, top, shown_width, height = toast()[2]
         main_top, main_height = wine.Window(CAPTION).rect()[1], wine.Window(CAPTION).rect()[3]
         assert (left, top, shown_width, height) == ((1920 - 200) // 2, main_top + main_height - 100, width, 35)
-        pixel = wine.screen_pixels(left + shown_width - 3, top + height // 2, 1, 1)
-        assert all(abs(a - b) <= 8 for a, b in zip(pixel, colour)), pixel.hex()
+        assert shows_colour((left, top, shown_width, height), colour)
         assert config(run_folder).get("system", "is_union_magnet") == ("0" if idle_helper else "1")
     assert end_session(program) == 0

@@ -40,7 +40,9 @@ def test_copied_links_are_offered_and_the_chain_stays_whole(run_folder, started,
     dialog = wine.Window(CLIPBOARD_DIALOG)
     # Joining the chain reports what the clipboard already holds: the link up to its hash.
     assert wine.wait_until(lambda: dialog_shows(f"magnet:?xt=urn:btih:{HASH}"), timeout=30)
-    dialog.click("关闭1")
+    # Asked to close, it only hides. (It showed before the main window did, and Wine without a
+    # window manager may stack it below its owner on the screen, so it is not clicked here.)
+    dialog.close()
     assert wine.wait_until(lambda: dialog.rect()[4] == 0)
 
     # The same text again, and a text without a link, offer nothing.
@@ -62,9 +64,15 @@ def test_copied_links_are_offered_and_the_chain_stays_whole(run_folder, started,
     dialog.click("btn_open_magnet")
     assert magnet_texts([automation_channel.wait("script")]) == [edited]
     assert wine.wait_until(lambda: dialog.rect()[4] == 0)
+    # Its close button hides it as well.
+    viewer.copy(f"magnet:?xt=urn:btih:{OTHER_HASH}")
+    assert dialog_shows(f"magnet:?xt=urn:btih:{OTHER_HASH}")
+    dialog.click("关闭1")
+    assert wine.wait_until(lambda: dialog.rect()[4] == 0)
 
     # The tray menu's exit with no task running ends the program at once, leaving the chain.
-    wine.drive("tray", CAPTION, "right")
+    wine.drive("mouse", 900, 700)
+    wine.drive("tray", CAPTION, "right", "message")
     assert wine.wait_until(lambda: wine.Window(TRAY_MENU).rect()[4] == 1)
     wine.Window(TRAY_MENU).click("超级按钮_退出软件")
     assert program.wait(timeout=30) == 0

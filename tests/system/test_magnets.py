@@ -4,7 +4,8 @@ hand-off mailbox, while the page is elsewhere or not logged in, and the notice t
 the user to log in."""
 import wine
 from fake_service import Reply, page_with_links
-from main_program import (CAPTION, EXE, TOAST, end_session, magnet_texts, start_main, start_ready, toast)
+from main_program import (CAPTION, EXE, TOAST, end_session, magnet_texts, start_main, start_ready, toast,
+                          wait_for_toast)
 
 HASH = "0123456789abcdef0123456789abcdef01234567"
 
@@ -75,17 +76,17 @@ def test_a_link_waits_for_the_login_and_the_later_one_wins(run_folder, started, 
     automation_channel.wait("load", url=web_service.url("/login"), status=200, timeout=60)
 
     second_start(started, run_folder, program_env, magnet("first"))
-    assert wine.wait_until(lambda: toast()[:2] == ("请先登录！", True), timeout=30)
+    assert wait_for_toast("请先登录！")
     text, _, (left, top, width, height) = toast()
     main_left, main_top, main_width, main_height, _ = wine.Window(CAPTION).rect()
     assert (left, top, width, height) == ((1920 - 200) // 2, main_top + main_height - 100, 90, 35)
-    pixel = wine.screen_pixels(left + width - 3, top + height // 2, 1, 1)
-    assert all(abs(a - b) <= 8 for a, b in zip(pixel, (0xEC, 0x00, 0x76))), pixel.hex()
+    # (Its colour is read by the association prompt's tests: here the main window is shown
+    # right after it, and Wine without a window manager may draw that over a topmost window.)
     # Hidden by its own timer after three ticks.
     assert wine.wait_until(lambda: not toast()[1], timeout=15)
 
     second_start(started, run_folder, program_env, magnet("second"))
-    assert wine.wait_until(lambda: toast()[1], timeout=30)
+    assert wait_for_toast("请先登录！")
     # A click on the notice hides it.
     wine.Window(TOAST).click("bq_txt")
     assert wine.wait_until(lambda: not toast()[1], timeout=5)

@@ -3,12 +3,12 @@ import wine
 from main_program import CAPTION, TRAY_MENU, start_ready
 
 
-def tray(how):
-    """Clicks the tray icon; returns the mouse position at the click. Where the click has
-    to be spoken for by the callback message, the mouse is first put where the whole menu
-    fits above it."""
+def tray(how, by_message=False):
+    """Clicks the tray icon (in Wine's tray window when it shows ours alone, else by the
+    shell's callback message, with the mouse first put where the whole menu fits above it);
+    returns the mouse position at the click."""
     wine.drive("mouse", 900, 700)
-    out = wine.drive("tray", CAPTION, how).split()
+    out = wine.drive("tray", CAPTION, how, *(["message"] if by_message else [])).split()
     return int(out[1]), int(out[2])
 
 
@@ -31,22 +31,25 @@ def test_tray_icon_menu_and_title_bar(run_folder, started, program_env, automati
     tray("left")
     tray("double")
 
-    # The right button puts the menu's corner beside the mouse.
+    # The right button puts the menu's corner beside the mouse, wherever the tray lies.
     x, y = tray("right")
     assert wine.wait_until(lambda: shown(TRAY_MENU))
     assert window.state("-")["minimised"] == 1
     assert menu.rect()[:4] == (x - 5, y - 115, 110, 120)
+    # From here on the menu opens where all of it is on the screen.
+    x, y = tray("right", by_message=True)
+    assert wine.wait_until(lambda: menu.rect()[:2] == (x - 5, y - 115))
     # Its first item brings the window back restored.
     menu.click("超级按钮_显示软件")
     assert wine.wait_until(lambda: not shown(TRAY_MENU))
     assert wine.wait_until(lambda: window.state("-")["minimised"] == 0 and shown(CAPTION)), window.state("-")
 
     # The mouse leaving the menu hides it after two ticks; a click elsewhere hides it too.
-    tray("right")
+    tray("right", by_message=True)
     assert wine.wait_until(lambda: shown(TRAY_MENU))
     window.move("zs", 400, 20)
     assert wine.wait_until(lambda: not shown(TRAY_MENU), timeout=10)
-    tray("right")
+    tray("right", by_message=True)
     assert wine.wait_until(lambda: shown(TRAY_MENU))
     window.click("zs", 400, 20)
     assert wine.wait_until(lambda: not shown(TRAY_MENU), timeout=10)
@@ -58,7 +61,7 @@ def test_tray_icon_menu_and_title_bar(run_folder, started, program_env, automati
     assert wine.wait_until(lambda: window.rect()[:2] == (left + 40, top + 30))
 
     # Exit with no task running: no question, exit code 0.
-    tray("right")
+    tray("right", by_message=True)
     assert wine.wait_until(lambda: shown(TRAY_MENU))
     menu.click("超级按钮_退出软件")
     assert program.wait(timeout=30) == 0

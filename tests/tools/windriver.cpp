@@ -26,11 +26,11 @@
 //   windriver menu ITEM [ITEM...]          choose items of the open popup menu, submenus in turn
 //   windriver shown CAPTION NAME           "1" when a visible window with that caption holds the
 //                                          control NAME, else "0" (several windows may share a caption)
-//   windriver tray CAPTION left|double|right   the mouse on the window's tray icon: clicked in
-//                                          Wine's own tray window when it shows that one icon alone
-//                                          ("tray X Y"), else the shell's callback message is posted
-//                                          with the mouse left where it is ("message X Y"); X Y is the
-//                                          mouse position at the click
+//   windriver tray CAPTION left|double|right [message]   the mouse on the window's tray icon:
+//                                          clicked in Wine's own tray window when it shows that one
+//                                          icon alone ("tray X Y"), else (or when told "message") the
+//                                          shell's callback message is posted with the mouse left where
+//                                          it is ("message X Y"); X Y is the mouse position at the click
 //   windriver copy TEXT                    put the text on the clipboard, as a copy in any program does
 //   windriver mouse X Y                    move the mouse to (X, Y) of the screen
 // For windows that are not the window library's (the browser control's child window):
@@ -356,37 +356,39 @@ int CancelSystemMenu(DWORD ms) {
 
 // ---- tray icon and clipboard ----
 
+// Wine without a system tray shows the icons as child windows of a small window of its own.
 struct TraySearch {
-    HWND found = nullptr;
+    HWND icon = nullptr;
+    int icons = 0;
 };
 
-BOOL CALLBACK MatchTrayWindow(HWND window, LPARAM data) {
-    if (ClassOf(window) != L"Shell_TrayWnd" || !IsWindowVisible(window)) return TRUE;
-    reinterpret_cast<TraySearch*>(data)->found = window;
-    return FALSE;
+BOOL CALLBACK CountTrayIcons(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<TraySearch*>(data);
+    if (ClassOf(window) == L"__winex11_tray_icon" && IsWindowVisible(window)) {
+        search->icon = window;
+        ++search->icons;
+    }
+    return TRUE;
 }
 
-// Wine without a system tray shows the icons in a window of its own, side by side, each
-// as wide as the window is high.
-HWND WineTrayWindowWithOneIcon() {
+BOOL CALLBACK MatchTrayWindow(HWND window, LPARAM data) {
+    if (ClassOf(window) == L"__winex11_standalone_tray" && IsWindowVisible(window))
+        EnumChildWindows(window, CountTrayIcons, data);
+    return TRUE;
+}
+
+// The one icon Wine's tray window shows, or null when it shows none or several.
+HWND WineTrayIconAlone() {
     TraySearch search;
     EnumWindows(MatchTrayWindow, reinterpret_cast<LPARAM>(&search));
-    if (!search.found) return nullptr;
-    RECT client;
-    GetClientRect(search.found, &client);
-    const LONG height = client.bottom - client.top, width = client.right - client.left;
-    return height > 0 && width > 0 && width < height * 2 ? search.found : nullptr;
+    return search.icons == 1 ? search.icon : nullptr;
 }
 
-int ClickTrayIcon(HWND owner, const std::wstring& how) {
+int ClickTrayIcon(HWND owner, const std::wstring& how, bool by_message) {
     if (how != L"left" && how != L"double" && how != L"right") return kUsage;
     POINT at = {};
-    if (HWND tray = WineTrayWindowWithOneIcon()) {
-        RECT client;
-        GetClientRect(tray, &client);
-        POINT centre = {client.bottom / 2, client.bottom / 2};
-        ClientToScreen(tray, &centre);
-        MoveMouse(centre);
+    if (HWND icon = by_message ? nullptr : WineTrayIconAlone()) {
+        MoveMouse(PointIn(icon, {}, 0));
         GetCursorPos(&at);
         const DWORD down = how == L"right" ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
         const DWORD up = how == L"right" ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
@@ -496,7 +498,9 @@ int Run(const std::vector<std::wstring>& args) {
                               (command == L"rect" && args.size() == 2);
     if (!window && whole_window) return kUsage;  // the open menu is read and clicked item by item
     if (command == L"close") return PostMessageW(window, WM_CLOSE, 0, 0) ? kFound : kFailed;
-    if (command == L"tray") return args.size() < 3 ? kUsage : ClickTrayIcon(window, args[2]);
+    if (command == L"tray") {
+        return args.size() < 3 ? kUsage : ClickTrayIcon(window, args[2], args.size() > 3 && args[3] == L"message");
+    }
     if (command == L"endsession") {
         DWORD_PTR agreed = 0;
         if (!SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, kActionWaitMs, &agreed) ||
