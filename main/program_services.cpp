@@ -6,16 +6,10 @@
 #include "program_globals.h"
 #include "settings_record.h"
 
-// The toast window and the floating ball are not part of the program yet: until they are,
-// their notices have nowhere to go.
-void ShowToast(const std::string&, bool, int) {}
+// The floating ball is not part of the program yet: until it is, its figures have nowhere
+// to go. ShowToast and RunPageScript are the toast window's and the page bridge's own.
 void ShowFloatSpeed(const std::string&) {}
 void ShowFloatProgress(int) {}
-
-void RunPageScript(const std::string& code) {
-    const ProxyFrame frame = main_browser.GetMainFrame();
-    if (frame.get()) frame.ExecuteJavaScriptEx(code, "native", 1);
-}
 
 int SettingsRetryNum() { return app_settings.down.retry_num; }
 int SettingsMaxDownNum() { return app_settings.down.max_down_num; }

@@ -1,0 +1,88 @@
+"""The main program as the tests start, watch and end it: its window, its settings file,
+the scripts it runs in the page, and the programs it starts."""
+import configparser
+import json
+import subprocess
+
+import wine
+
+EXE = "Velmora下载器.exe"
+CAPTION = "Velmora下载器主程序"
+TOAST = "Velmora下载器通知"
+TRAY_MENU = "Velmora下载器菜单"
+CLIPBOARD_DIALOG = "Velmora下载器剪贴板链接"
+DOWNLOAD_DIALOGS = "下载设置"  # the caption of both download dialogs
+
+
+def config(folder):
+    parser = configparser.ConfigParser(interpolation=None)
+    parser.read(folder / "config", encoding="gbk")
+    return parser
+
+
+def start_main(started, folder, env, *args):
+    program = started(folder / EXE, *args, env=env)
+    assert wine.Window(CAPTION).wait(), "the main window never showed"
+    return program
+
+
+def start_ready(started, folder, env, channel, service, *args):
+    """Starts the program and waits until the browser has loaded the web application."""
+    program = start_main(started, folder, env, *args)
+    channel.wait("load", url=service.base_url, status=200, timeout=60)
+    return program
+
+
+def end_session(program):
+    """Ends the program: closing only hides its window, but the end of the session destroys it."""
+    wine.Window(CAPTION).end_session()
+    return program.wait(timeout=30)
+
+
+def magnet_texts(scripts):
+    """What each vedeviz.client_open_magnet script hands to the page, as node reads it."""
+    return [evaluate_magnet_call(script) for script in scripts if "client_open_magnet" in script["code"]]
+
+
+def evaluate_magnet_call(script):
+    """Runs the reported script (its exact GBK bytes) in node against a stand-in page."""
+    code = bytes.fromhex(script["code_hex"]).decode("gbk")
+    runner = ("let seen = [];\nconst vedeviz = {client_open_magnet: (text) => seen.push(text)};\n"
+              "eval(require('fs').readFileSync(0, 'utf8'));\nprocess.stdout.write(JSON.stringify(seen));")
+    result = subprocess.run(["node", "-e", runner], input=code.encode("utf-8"), stdout=subprocess.PIPE, timeout=30,
+                            check=True)
+    seen = json.loads(result.stdout)
+    assert len(seen) == 1, code
+    return seen[0]
+
+
+def recorded_calls(path):
+    """The lines the recorder left: [{"command_line", "folder"}]."""
+    if not path.exists():
+        return []
+    return [json.loads(line) for line in path.read_text(encoding="utf-8").splitlines() if line.strip()]
+
+
+def toast():
+    """(text, visible, (left, top, width, height)) of the notice window. A notice is up for
+    three seconds only: its text and whether it shows come from one look."""
+    label = wine.Window(TOAST).controls()["bq_txt"]  # a child shows only while its window does
+    left, top, width, height, _ = wine.Window(TOAST).rect()
+    return label["text"], label["visible"], (left, top, width, height)
+
+
+def wait_for_toast(text, timeout=90):
+    """Waits until the notice shows the text."""
+    def up():
+        label = wine.Window(TOAST).controls()["bq_txt"]
+        return label["visible"] and label["text"] == text
+    return wine.wait_until(up, timeout=timeout, interval=0.05)
+
+
+def shows_colour(rect, colour, timeout=2.5):
+    """Whether the screen shows the colour at the right edge of the notice's rectangle (past
+    its text) while it is up; the notice may still be painting when first seen."""
+    left, top, width, height = rect
+    near = lambda: all(abs(a - b) <= 8 for a, b in zip(wine.screen_pixels(left + width - 3, top + height // 2, 1, 1),
+                                                         colour))
+    return wine.wait_until(near, timeout=timeout, interval=0.05)
