@@ -7,10 +7,6 @@
 #include "installer_window.h"
 #include "skin_host.h"
 
-std::string install_dir;
-std::string installer_version;
-std::string product_key;
-
 namespace {
 
 void RunInstaller() {
