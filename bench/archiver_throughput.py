@@ -2,7 +2,9 @@
 """The installer's archiver against native 7zz on the same archive: the win64 product
 package's payload, extracted once by SZ.DLL under Wine (driven by archiverdriver.exe, timed
 around the extraction call) and once by 7zz. Prints both times, their ratio (7zz time over
-SZ.DLL time; the target is 0.8 or more) and SZ.DLL's process peak working set."""
+SZ.DLL time; the target is 0.8 or more) and SZ.DLL's process peak working set; then the
+peak working set for one 200 MiB file in a solid block, which stays near the decoder's
+dictionary however large the block."""
 import os
 import shutil
 import subprocess
@@ -20,6 +22,17 @@ def wine_path(path: Path) -> str:
     return "Z:" + str(path.resolve()).replace("/", "\\")
 
 
+def run_driver(archive: Path, folder: Path):
+    env = dict(os.environ, WINEDEBUG="-all", LANG="zh_CN.UTF-8", LC_ALL="zh_CN.UTF-8")
+    env.setdefault("WINEPREFIX", str(BUILD.parent / "wine"))
+    out = subprocess.run([WINE64, str(BUILD / "tools" / "archiverdriver.exe"), wine_path(BUILD / "sevenzip" / "SZ.DLL"),
+                          wine_path(archive), wine_path(folder)], env=env, capture_output=True, text=True, timeout=600)
+    figures = dict(part.split("=") for part in out.stdout.split())
+    if figures.get("result") != "0":
+        raise SystemExit(f"SZ.DLL failed: {out.stdout} {out.stderr}")
+    return figures
+
+
 def main():
     installer = BUILD / "package" / "installer.exe"
     if not installer.is_file():
@@ -34,15 +47,7 @@ def main():
         subprocess.run(["7zz", "x", "-bd", "-y", f"-o{work / 'native'}", str(archive)], check=True,
                        stdout=subprocess.DEVNULL)
         native = time.monotonic() - start
-        env = dict(os.environ, WINEDEBUG="-all", LANG="zh_CN.UTF-8", LC_ALL="zh_CN.UTF-8")
-        env.setdefault("WINEPREFIX", str(BUILD.parent / "wine"))
-        out = subprocess.run([WINE64, str(BUILD / "tools" / "archiverdriver.exe"),
-                              wine_path(BUILD / "sevenzip" / "SZ.DLL"), wine_path(installer),
-                              wine_path(work / "ours")], env=env, capture_output=True, text=True, timeout=600)
-        figures = dict(part.split("=") for part in out.stdout.split())
-        if figures.get("result") != "0":
-            print("SZ.DLL failed:", out.stdout, out.stderr)
-            return 1
+        figures = run_driver(installer, work / "ours")
         ours = float(figures["ms"]) / 1000
         unpacked = sum(p.stat().st_size for p in (work / "native").rglob("*") if p.is_file())
         print(f"payload: {size / 2**20:.1f} MiB packed, {unpacked / 2**20:.1f} MiB unpacked")
@@ -50,6 +55,15 @@ def main():
         print(f"SZ.DLL (Wine): {ours:.3f} s, {figures['reports']} progress reports")
         print(f"ratio 7zz/SZ.DLL: {native / ours:.2f} (target >= 0.8)")
         print(f"SZ.DLL peak working set: {int(figures['peak_working_set']) / 2**20:.1f} MiB")
+        # One large file: the block is streamed, never held whole.
+        pattern = os.urandom(1 << 20)
+        with open(work / "large.bin", "wb") as large:
+            for i in range(200):
+                large.write(pattern[i:] + pattern[:i])
+        subprocess.run(["7zz", "a", "-t7z", "-bd", "-m0=LZMA2", "-mf=BCJ", "-mx=5", str(work / "large.7z"),
+                        str(work / "large.bin")], check=True, stdout=subprocess.DEVNULL)
+        figures = run_driver(work / "large.7z", work / "large")
+        print(f"SZ.DLL peak working set for one 200 MiB file: {int(figures['peak_working_set']) / 2**20:.1f} MiB")
     return 0
 
 

@@ -7,22 +7,18 @@
 #include <shlwapi.h>
 
 #include "com_apartment.h"
+#include "gbk_text.h"
 #include "com_dispatch.h"
 
 namespace forms {
 
 namespace {
 
-std::string WithBackslash(std::string folder) {
-    if (!folder.empty() && folder.back() != '\\') folder += '\\';
-    return folder;
-}
-
 bool IsDriveRoot(const std::string& folder) {
     std::string f = folder;
     while (f.size() > 1 && (f.back() == '\\' || f.back() == '/')) f.pop_back();
     if (f.size() == 2 && f[1] == ':') return true;
-    return PathIsRootA(WithBackslash(folder).c_str()) != FALSE;
+    return PathIsRootA(WithTrailingBackslash(folder).c_str()) != FALSE;
 }
 
 void DeleteInside(const std::wstring& folder) {
@@ -60,7 +56,7 @@ std::string SpecialFolder(int kind) {
     } else if (SHGetFolderPathA(nullptr, kFolders[kind - 1], nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) {
         return "";
     }
-    return WithBackslash(path);
+    return WithTrailingBackslash(path);
 }
 
 bool CreateShortcutFile(const std::string& link, const std::string& target, const std::string& arguments,

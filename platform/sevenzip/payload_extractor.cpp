@@ -3,10 +3,13 @@
 #include <windows.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "archive_file.h"
 #include "entry_name.h"
+#include "folder_stream.h"
 
 extern "C" {
 #include "7z.h"
@@ -113,6 +116,28 @@ private:
         }
     }
 
+    // Points stream_ at the start of the file's bytes in its folder.
+    SRes StreamFile(UInt32 folder, UInt32 index) {
+        const UInt64 wanted = db_.UnpackPositions[index] - db_.UnpackPositions[db_.FolderToFile[folder]];
+        if (!stream_ || stream_folder_ != folder || stream_position_ > wanted) {
+            stream_ = std::make_unique<FolderStream>(&look_.vt, db_, folder, &kAllocMain);
+            stream_folder_ = folder;
+            stream_position_ = 0;
+            if (SRes res = stream_->Open(); res != SZ_OK) {
+                stream_.reset();
+                return res;
+            }
+        }
+        // Bytes of the folder that belong to no file being written are read past.
+        while (stream_position_ < wanted) {
+            const size_t n = static_cast<size_t>(std::min<UInt64>(chunk_.size(), wanted - stream_position_));
+            if (SRes res = stream_->ReadExactly(chunk_.data(), n); res != SZ_OK) return res;
+            stream_position_ += n;
+        }
+        stream_position_ += SzArEx_GetFileSize(&db_, index);
+        return SZ_OK;
+    }
+
     bool Report(unsigned state) { return !progress_ || progress_(state, record_); }
 
     void Pause() {
@@ -125,13 +150,27 @@ private:
         if (SzArEx_IsDir(&db_, index)) return MakeFolders(folder, parts, parts.size()) ? kExtractOk : kExtractWriteFailed;
         if (!MakeFolders(folder, parts, parts.size() - 1)) return kExtractWriteFailed;
 
-        size_t offset = 0, size = 0;
-        // Files without data are not asked of the decoder, which would drop its cached block.
-        if (db_.FileToFolder[index] != static_cast<UInt32>(-1))
-        if (SRes res = SzArEx_Extract(&db_, &look_.vt, index, &block_index_, &block_, &block_size_, &offset, &size,
-                                      &kAllocMain, &kAllocTemp);
-            res != SZ_OK)
-            return ResultOfDecoder(res);
+        const UInt32 folder_index = db_.FileToFolder[index];
+        const size_t size = static_cast<size_t>(SzArEx_GetFileSize(&db_, index));
+        // Where the file's bytes come from: the streamed folder, or the folder decoded whole.
+        std::function<SRes(Byte*, size_t, size_t)> read;
+        if (folder_index == static_cast<UInt32>(-1)) {
+            read = [](Byte*, size_t, size_t) { return SZ_OK; };
+        } else if (FolderStream::Supports(db_, folder_index)) {
+            if (SRes res = StreamFile(folder_index, index); res != SZ_OK) return ResultOfDecoder(res);
+            read = [this](Byte* out, size_t, size_t n) { return stream_->ReadExactly(out, n); };
+        } else {
+            size_t offset = 0, extracted = 0;
+            if (SRes res = SzArEx_Extract(&db_, &look_.vt, index, &block_index_, &block_, &block_size_, &offset,
+                                          &extracted, &kAllocMain, &kAllocTemp);
+                res != SZ_OK)
+                return ResultOfDecoder(res);
+            if (extracted != size) return kExtractDataError;
+            read = [this, offset](Byte* out, size_t at, size_t n) {
+                std::memcpy(out, block_ + offset + at, n);
+                return SZ_OK;
+            };
+        }
 
         std::memset(&record_, 0, sizeof record_);
         record_.file_size = static_cast<int32_t>(size);
@@ -146,6 +185,7 @@ private:
         int last_percent = -1;
         size_t written = 0;
         int result = kExtractOk;
+        UInt32 crc = CRC_INIT_VAL;
         for (;;) {
             const int percent = size == 0 ? 100 : static_cast<int>(static_cast<double>(written) * 100 / size);
             if (percent != last_percent) {
@@ -158,14 +198,22 @@ private:
             }
             if (written == size) break;
             const DWORD chunk = static_cast<DWORD>(std::min(kWriteChunk, size - written));
+            if (SRes res = read(chunk_.data(), written, chunk); res != SZ_OK) {
+                result = ResultOfDecoder(res);
+                break;
+            }
+            crc = CrcUpdate(crc, chunk_.data(), chunk);
             DWORD done = 0;
-            if (!WriteFile(out, block_ + offset + written, chunk, &done, nullptr) || done != chunk) {
+            if (!WriteFile(out, chunk_.data(), chunk, &done, nullptr) || done != chunk) {
                 result = kExtractWriteFailed;
                 break;
             }
             written += chunk;
             Pause();
         }
+        // Only bytes whose CRC checked are moved into place.
+        if (result == kExtractOk && SzBitWithVals_Check(&db_.CRCs, index) && CRC_GET_DIGEST(crc) != db_.CRCs.Vals[index])
+            result = kExtractDataError;
         if (!CloseHandle(out) && result == kExtractOk) result = kExtractWriteFailed;
         if (result == kExtractOk &&
             !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
@@ -185,6 +233,10 @@ private:
     std::vector<std::u16string> names_;
     std::vector<std::vector<std::u16string>> parts_;
     ExtractProgressRecord record_ = {};
+    std::vector<Byte> chunk_ = std::vector<Byte>(kWriteChunk);
+    std::unique_ptr<FolderStream> stream_;
+    UInt32 stream_folder_ = 0;
+    UInt64 stream_position_ = 0;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "folder_chooser.h"
+#include "gbk_text.h"
 #include "installer_resources.h"
 #include "installer_state.h"
 #include "main_program_ending.h"
@@ -29,11 +30,6 @@ const forms::ControlRow kInstallerControls[] = {
     // Only the receiver of the progress reports; everything visible is the kit's.
     {"标签1", forms::ControlKind::kLabel, "", 488, 56, 80, 24, "", forms::kHidden},
 };
-
-std::string WithBackslash(std::string folder) {
-    if (!folder.empty() && folder.back() != '\\') folder += '\\';
-    return folder;
-}
 
 void SetButtonPictures(skin::Element& button, const char* normal, const char* hover) {
     const Bytes n = LoadInstallerResource(normal);
@@ -173,7 +169,7 @@ void CheckPreviousInstall() {
 void OnInstallerButtonClick(const std::string& control) {
     InstallerKit& k = *installer_kit;
     if (control == "install_button") {
-        const std::string folder = WithBackslash(k.path_edit.Text());
+        const std::string folder = WithTrailingBackslash(k.path_edit.Text());
         if (!IsAcceptableInstallFolder(folder)) {
             forms::ShowMessage("安装路径无效，请选择其他文件夹！");
             return;
@@ -210,7 +206,7 @@ void OnInstallProgress(int state, int percent) {
 void OnBrowseInstallFolder() {
     std::string chosen = ChooseFolder("选择安装文件夹", false, "", false, true, installer_window.handle());
     if (chosen.empty()) return;
-    install_dir = WithBackslash(chosen) + "velmora\\";
+    install_dir = WithTrailingBackslash(chosen) + "velmora\\";
     installer_kit->path_edit.SetText(install_dir);
 }
 

@@ -4,14 +4,12 @@
 
 #include <algorithm>
 
+#include "gbk_text.h"
 #include "wait_pumping.h"
 
 namespace {
 
-std::string WithBackslash(std::string folder) {
-    if (folder.empty() || folder.back() != '\\') folder += '\\';
-    return folder;
-}
+std::string WithBackslash(const std::string& folder) { return folder.empty() ? "\\" : WithTrailingBackslash(folder); }
 
 std::string Upper(std::string text) {
     for (char& c : text)
