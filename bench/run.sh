@@ -13,4 +13,5 @@ if [ "${1:-}" = probe ]; then
 else
   /usr/bin/python3 "$VELMORA_ROOT/bench/engine_throughput.py" "$@"
   /usr/bin/python3 "$VELMORA_ROOT/bench/task_list.py"
+  /usr/bin/python3 "$VELMORA_ROOT/bench/archiver_throughput.py"
 fi

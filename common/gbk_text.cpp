@@ -27,3 +27,8 @@ std::string FolderOfPath(const std::string& path) {
     }
     return path.substr(0, end);
 }
+
+std::string WithTrailingBackslash(const std::string& path) {
+    if (path.empty() || FolderOfPath(path).size() == path.size()) return path;
+    return path + "\\";
+}

@@ -8,3 +8,6 @@ bool IsGbkLeadByte(unsigned char byte);
 std::string AsciiLower(const std::string& text);
 // The path up to and including its last "\" found character by character; empty when none.
 std::string FolderOfPath(const std::string& path);
+// The path with a "\" appended when its last character is not one (a double-byte character
+// whose second byte is 0x5C does not count); the empty text stays empty.
+std::string WithTrailingBackslash(const std::string& path);

@@ -4,12 +4,25 @@
 
 HMODULE OutsideLibrary::Load() {
     std::lock_guard<std::mutex> hold(mutex_);
-    if (!module_) {
+    if (!module_ && !exact_path_.empty()) {
+        module_ = LoadLibraryExA(exact_path_.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    } else if (!module_) {
         // The run folder first, so a copy elsewhere on the search path never stands in.
         module_ = LoadLibraryA((RunFolder() + "\\" + file_name_).c_str());
         if (!module_) module_ = LoadLibraryA(file_name_.c_str());
     }
     return module_;
+}
+
+void OutsideLibrary::UseExactPath(const std::string& full_path) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    exact_path_ = full_path;
+}
+
+void OutsideLibrary::Release() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (module_) FreeLibrary(module_);
+    module_ = nullptr;
 }
 
 FARPROC OutsideLibrary::TryBind(const char* name) {

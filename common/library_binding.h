@@ -24,6 +24,11 @@ public:
 
     // The function's address, or null: for callers that must test before use.
     FARPROC TryBind(const char* name);
+    // From then on the library is loaded from exactly this path, never searched for elsewhere.
+    void UseExactPath(const std::string& full_path);
+    // Unloads the library, so its file can be deleted; the next bind loads it again.
+    // Addresses bound before are invalid from then on.
+    void Release();
     const std::string& file_name() const { return file_name_; }
 
 private:
@@ -31,6 +36,7 @@ private:
     HMODULE Load();
 
     std::string file_name_;
+    std::string exact_path_;
     std::mutex mutex_;
     HMODULE module_ = nullptr;
 };

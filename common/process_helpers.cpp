@@ -31,21 +31,17 @@ bool ShellRunElevated(const std::string& file, const std::string& parameters, co
     return ShellExecuteExA(&info) != FALSE;
 }
 
-namespace {
-
-// Walks every process; the visitor returns false to stop.
-void ForEachProcess(const std::function<bool(const PROCESSENTRY32&)>& visit) {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPALL, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return;
+bool ForEachProcess(const std::function<bool(const PROCESSENTRY32&)>& visit) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
     PROCESSENTRY32 entry = {};
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
         if (!visit(entry)) break;
     }
     CloseHandle(snapshot);
+    return true;
 }
-
-}  // namespace
 
 bool IsProcessRunning(const std::string& executable_name, bool exact) {
     const std::string wanted = exact ? executable_name : AsciiLower(executable_name);

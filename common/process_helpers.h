@@ -2,6 +2,9 @@
 #pragma once
 #include <windows.h>
 
+#include <tlhelp32.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,3 +16,6 @@ bool ShellRunElevated(const std::string& file, const std::string& parameters, co
 // Exact: byte for byte; otherwise both names lowered (ASCII letters only).
 bool IsProcessRunning(const std::string& executable_name, bool exact = false);
 int CountProcessesByName(const std::string& executable_name, std::vector<DWORD>* process_ids = nullptr);
+// Walks a fresh snapshot of the processes (processes only) in snapshot order; the visitor
+// returns false to stop. False when no snapshot could be taken.
+bool ForEachProcess(const std::function<bool(const PROCESSENTRY32&)>& visit);

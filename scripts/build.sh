@@ -8,5 +8,6 @@ for preset in "${@:-win64 win32 native}"; do
   for p in $preset; do
     cmake --preset "$p" >/dev/null
     cmake --build --preset "$p"
+    case "$p" in win32|win64) bash "$VELMORA_ROOT/scripts/package.sh" "$p" ;; esac
   done
 done

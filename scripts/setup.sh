@@ -26,6 +26,7 @@ packages=(
   openssl                                               # a test certificate for the engine's https test
   curl                                                  # native downloads the engine's benchmark compares with
   perl                                                  # OpenSSL's Configure
+  7zip                                                  # 7zz packs the installer's payload
 )
 
 missing=()

@@ -109,6 +109,8 @@ bool PostToUiThread(std::function<void()> work) {
 
 void FormOpened() { ++open_forms; }
 
+int OpenFormCount() { return open_forms; }
+
 void FormClosed() {
     if (--open_forms <= 0) PostQuitMessage(0);
 }

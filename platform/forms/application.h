@@ -32,5 +32,6 @@ bool PostToUiThread(std::function<void()> work);
 // Forms count themselves in and out so the loop knows when the last one is gone.
 void FormOpened();
 void FormClosed();
+int OpenFormCount();
 
 }  // namespace forms

@@ -236,6 +236,9 @@ LRESULT Form::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
             FormOpened();
             CreateControls();
             run(on_created);
+            // A form that its own created handler destroyed (a question declined at start)
+            // ends the program when it was the last one.
+            if (!window_ && OpenFormCount() == 0) EndProgram(0);
             return 0;
         case WM_ERASEBKGND: {
             RECT client;

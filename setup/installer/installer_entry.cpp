@@ -2,20 +2,25 @@
 #include <windows.h>
 
 #include "application.h"
-#include "form.h"
 #include "gdiplus_module.h"
+#include "installer_state.h"
+#include "installer_window.h"
+#include "skin_host.h"
 
 namespace {
 
-forms::Form installer_window;
+void RunInstaller() {
+    forms::StartApplication();
+    InitInstallerGlobals();
+    forms::SetExitRoutine(FreeInstallerGlobals);
+    skin::StartSkinKit();
+    StartGdiplus();
+    LoadInstallerWindow();
+}
 
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    forms::StartApplication();
-    StartGdiplusModule();
-    installer_window.Create({.caption = "Velmora下载器安装程序", .width = 700, .height = 470, .framed = false,
-                             .centered = false, .left = 50, .top = 50});
-    installer_window.Show();
+    RunInstaller();
     return forms::RunMessageLoop();
 }

@@ -2,18 +2,21 @@
 #include <windows.h>
 
 #include "application.h"
-#include "form.h"
+#include "uninstaller_window.h"
 
 namespace {
 
-forms::Form uninstaller_window;
+void ReleaseUninstallerGlobals() { product_key.clear(); }
+
+void RunUninstaller() {
+    forms::StartApplication();
+    forms::SetExitRoutine(ReleaseUninstallerGlobals);
+    LoadUninstallerWindow();
+}
 
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    forms::StartApplication();
-    uninstaller_window.Create({.caption = "Velmora下载器卸载程序", .width = 424, .height = 285, .framed = true,
-                               .centered = false, .left = 50, .top = 50});
-    uninstaller_window.Show();
+    RunUninstaller();
     return forms::RunMessageLoop();
 }

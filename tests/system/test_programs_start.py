@@ -8,7 +8,6 @@ PROGRAMS = [
     ("Velmora下载器.exe", "Velmora下载器主程序", 1100, 600),
     ("player.exe", "Velmora下载器播放组件", 900, 563),
     ("installer.exe", "Velmora下载器安装程序", 700, 470),
-    ("remover.exe", "Velmora下载器卸载程序", 424, 285),
 ]
 
 
@@ -30,3 +29,15 @@ def test_program_shows_its_window_and_ends_when_closed(run_folder, started, prog
         wine.Window(caption).end_session()
     assert program.wait(timeout=30) == 0
     assert wine.windriver("gone", caption, 5000)[0] == 0
+
+
+def test_remover_asks_first_and_cancel_ends_it_with_nothing_removed(run_folder, started, tmp_path):
+    before = sorted(p.name for p in run_folder.iterdir())
+    program = started(run_folder / "remover.exe", log_dir=tmp_path)
+    assert wine.windriver("wait", "信息：", 30000)[0] == 0, "no question"
+    code, texts = wine.windriver("texts", "信息：")
+    assert code == 0 and "您确定卸载Velmora下载器及所有的组件吗？" in texts
+    assert wine.windriver("click", "信息：", "#2")[0] == 0
+    assert program.wait(timeout=30) == 0
+    assert wine.windriver("gone", "Velmora下载器卸载程序", 5000)[0] == 0
+    assert sorted(p.name for p in run_folder.iterdir()) == before

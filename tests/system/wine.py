@@ -191,6 +191,10 @@ class Window:
     def type(self, name, text):
         drive("type", self.caption, name, text)
 
+    def retype(self, name, text=""):
+        """Selects all of an edit box's text and types over it (deletes it when text is empty)."""
+        drive("retype", self.caption, name, *([text] if text else []))
+
     def key(self, name, key):
         drive("key", self.caption, name, key)
 

@@ -20,6 +20,8 @@
 //   windriver move CAPTION NAME X Y        move the mouse to (X, Y) inside the control
 //   windriver drag CAPTION NAME DX DY      press on its centre, move by (DX, DY), release
 //   windriver type CAPTION NAME TEXT       type the text into it
+//   windriver retype CAPTION NAME [TEXT]   select all of an edit box's text and type over it
+//                                          (no text: delete it)
 //   windriver key CAPTION NAME KEY         press and release a key on it (RETURN, ESCAPE, SPACE,
 //                                          TAB, LEFT, RIGHT, UP, DOWN, HOME, END, or a character)
 //   windriver choose CAPTION NAME ITEM     choose the list item with that text
@@ -246,6 +248,12 @@ int Type(HWND control, const std::wstring& text) {
     for (wchar_t c : text)
         if (!PostMessageW(control, unicode || c < 0x80 ? WM_CHAR : WM_IME_CHAR, c, 1)) return kFailed;
     return kFound;
+}
+
+int Retype(HWND control, const std::wstring& text) {
+    SendMessageW(control, EM_SETSEL, 0, -1);
+    if (text.empty()) return PostMessageW(control, WM_CHAR, VK_BACK, 1) ? kFound : kFailed;
+    return Type(control, text);
 }
 
 int Choose(HWND list, const std::wstring& item) {
@@ -552,6 +560,7 @@ int Run(const std::vector<std::wstring>& args) {
         return kFound;
     }
     if (command == L"click") return Click(control, rest);
+    if (command == L"retype") return Retype(control, rest.empty() ? L"" : rest[0]);
     if (rest.empty()) return kUsage;
     if (command == L"type") return Type(control, rest[0]);
     if (command == L"key") return Key(control, rest[0]);

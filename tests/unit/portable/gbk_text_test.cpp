@@ -21,6 +21,14 @@ TEST(FolderOfPath, FindsTheLastBackslashCharacterByCharacter) {
     for (const auto& c : cases) EXPECT_EQ(FolderOfPath(c.path), c.folder) << c.path;
 }
 
+TEST(WithTrailingBackslash, AppendsOnlyWhenTheLastCharacterIsNoBackslash) {
+    EXPECT_EQ(WithTrailingBackslash(""), "");
+    EXPECT_EQ(WithTrailingBackslash("D:\\Apps"), "D:\\Apps\\");
+    EXPECT_EQ(WithTrailingBackslash("D:\\Apps\\"), "D:\\Apps\\");
+    // A double-byte character whose second byte is 0x5C is no backslash.
+    EXPECT_EQ(WithTrailingBackslash("D:\\\x81\x5C"), "D:\\\x81\x5C\\");
+}
+
 TEST(AsciiLower, LowersLettersAndKeepsDoubleByteCharactersWhole) {
     EXPECT_EQ(AsciiLower("Velmora.EXE"), "velmora.exe");
     // The second byte 0x41 of this character must not become 0x61.
