@@ -1,0 +1,69 @@
+"""The player started as the main program starts it (one argument: title, address and cookie
+joined by "||"), with its media engine answering on the automation channel."""
+import configparser
+from pathlib import Path
+
+import wine
+
+CAPTION = "Velmora下载器播放组件"
+ENGINE = "APlayerCaller.dll"
+STATES = {"nothing": 0, "opening": 1, "paused": 3, "playing": 5, "reset": 6}
+
+
+def config(folder):
+    parser = configparser.ConfigParser(interpolation=None)
+    parser.read(Path(folder) / "config", encoding="gbk")
+    return parser
+
+
+def play_value(folder, key):
+    parsed = config(folder)
+    return parsed.get("play", key) if parsed.has_option("play", key) else None
+
+
+def media_file(folder, name="clip.mp4", size=256 * 1024):
+    path = Path(folder) / name
+    path.write_bytes(b"\0" * size)
+    return path
+
+
+class Player:
+    """One player process, its window and its engine's reports."""
+
+    def __init__(self, started, folder, argument, channel, env, setup=None, wait_window=True):
+        args = [] if argument is None else [argument]
+        self.folder = Path(folder)
+        self.channel = channel
+        self.program = started(self.folder / "player.exe", *args, env=env)
+        channel.wait("hello", component=ENGINE)
+        # The engine waits for this before it makes its window.
+        channel.inject(dict({"type": "engine"}, **(setup or {})), component=ENGINE)
+        self.window = wine.Window(CAPTION)
+        if wait_window:
+            assert self.window.wait(), "the player window never showed"
+
+    def query(self):
+        return self.channel.inject({"type": "query"}, component=ENGINE)
+
+    def calls(self, call, **fields):
+        return self.channel.received("call", call=call, **fields)
+
+    def settings_written(self, number):
+        """Every value the player wrote to one engine setting, in order."""
+        return [m["value"] for m in self.calls("SetConfigA", setting=number)]
+
+    def wait_state(self, state, timeout=20):
+        """The next state callback to that state."""
+        return self.channel.wait("callback", timeout, callback=2, state=STATES.get(state, state))
+
+    def wait_setting(self, number, value, timeout=20):
+        return self.channel.wait("call", timeout, call="SetConfigA", setting=number, value=value)
+
+    def wait_text(self, control, text, timeout=10):
+        return wine.wait_until(lambda: self.window.text(control) == text, timeout)
+
+    def visible(self, control):
+        return self.window.state(control)["visible"] == 1
+
+    def exit_code(self, timeout=30):
+        return self.program.wait(timeout)
