@@ -47,10 +47,12 @@ int RunPlayer() {
 
 void StartPlayerWindow() {
     HWND window = player_window.handle();
-    player_window["时钟1"].SetInterval(1000);
+    player_window.Show();
     SetWindowShadow(window, kShadowColour);
     player_engine.Create(window, 0, 40, 900, 410, EngineMessageCallback, EngineStateCallback, EngineOpenedCallback,
                          EngineFourthCallback, EngineBufferingCallback, 0, 0, 0);
+    // The one-second tick asks the engine: it runs from the moment the engine exists.
+    player_window["时钟1"].SetInterval(1000);
     player_engine.SetCustomLogo(1, "player.dat");
     const std::string command_line = GetCommandLineText();
     LoadPlayerFont();
@@ -70,10 +72,7 @@ void StartPlayerWindow() {
     BuildPlayerMenus();
     if (!play_settings.showed_desp) ShowPlayDescription();
     ParsePlayerCommandLine(command_line);
-    if (player_window.handle()) {
-        player_window.Show();
-        ActivateWindowAcrossThreads(player_window.handle());
-    }
+    if (player_window.handle()) ActivateWindowAcrossThreads(player_window.handle());
 }
 
 void LoadPlayerFont() {

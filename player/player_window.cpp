@@ -1,5 +1,7 @@
 #include "player_window.h"
 
+#include "application.h"
+
 #include "play_settings_file.h"
 #include "player_globals.h"
 #include "playback_controls.h"
@@ -155,9 +157,11 @@ void AttachFrameHandlers() {
 void LoadPlayerWindow() {
     AttachFrameHandlers();
     AttachPlaybackHandlers();
+    // The start-up runs once the window's creation is complete: a window that is still
+    // inside its creation keeps neither its topmost place nor its own destruction.
     player_window.on_created = [] {
         PaintControls();
-        StartPlayerWindow();
+        forms::PostToUiThread(StartPlayerWindow);
     };
     player_window.Create({.caption = "Velmora下载器播放组件", .width = 900, .height = 563, .framed = false},
                          kPlayerControls);

@@ -21,8 +21,8 @@ class HttpStream {
 public:
     using Sink = std::function<void(const StreamEvent&)>;
 
-    // Starts the worker; the sink is called on it, never after Cancel has returned... as far
-    // as a report already under way allows: the sink must tolerate a late call.
+    // Starts the worker; the sink is called on it. A report already under way when Cancel
+    // returns may still arrive: the sink must tolerate a late call.
     static std::shared_ptr<HttpStream> Start(const std::string& url, const std::string& cookie, Sink sink);
     // Ends the transfer; the worker stops at its next read.
     void Cancel();
@@ -30,6 +30,7 @@ public:
     HttpStream(std::string url, std::string cookie, Sink sink);
 
 private:
+    static unsigned long __stdcall StreamThread(void* self);
     void Run();
     bool Keep(void* request);  // false when cancelled (the request is then closed here)
     void Report(const StreamEvent& event);

@@ -50,7 +50,7 @@ class Player:
 
     def settings_written(self, number):
         """Every value the player wrote to one engine setting, in order."""
-        return [m["value"] for m in self.calls("SetConfigA", setting=number)]
+        return [m["value"] for m in self.calls("SetConfigA", setting=int(number))]
 
     def wait_state(self, state, timeout=20):
         """The next state callback to that state."""
@@ -64,6 +64,16 @@ class Player:
 
     def visible(self, control):
         return self.window.state(control)["visible"] == 1
+
+    def bar_click(self, control, *options):
+        """Clicks a control of the control bar, first bringing the bar up as a user would: the
+        bar slides away while the mouse rests during play."""
+        self._moves = getattr(self, "_moves", 0) + 1
+        height = self.window.rect()[3]
+        video_height = self.window.rect("video")[3]
+        self.window.move("video", 300 + 7 * self._moves, video_height - 12 - self._moves % 2 * 6)
+        assert wine.wait_until(lambda: self.window.rect("bg_btns")[1] == height - 55, 10), "the bar stayed away"
+        self.window.click(control, *options)
 
     def exit_code(self, timeout=30):
         return self.program.wait(timeout)
