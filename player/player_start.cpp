@@ -47,10 +47,10 @@ int RunPlayer() {
 
 void StartPlayerWindow() {
     HWND window = player_window.handle();
-    player_window.Show();
     SetWindowShadow(window, kShadowColour);
     player_engine.Create(window, 0, 40, 900, 410, EngineMessageCallback, EngineStateCallback, EngineOpenedCallback,
                          EngineFourthCallback, EngineBufferingCallback, 0, 0, 0);
+    player_window.Show();
     // The one-second tick asks the engine: it runs from the moment the engine exists.
     player_window["时钟1"].SetInterval(1000);
     player_engine.SetCustomLogo(1, "player.dat");

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "application.h"
 #include "com_dispatch.h"
 
 namespace {
@@ -69,12 +70,6 @@ bool IsRedirect(DWORD status) {
 
 }  // namespace
 
-DWORD WINAPI HttpStream::StreamThread(LPVOID data) {
-    std::unique_ptr<std::shared_ptr<HttpStream>> self(static_cast<std::shared_ptr<HttpStream>*>(data));
-    (*self)->Run();
-    return 0;
-}
-
 std::string CookieHeaderValue(const std::string& cookie) {
     return cookie.substr(0, cookie.find_first_of("\r\n"));
 }
@@ -84,13 +79,7 @@ HttpStream::HttpStream(std::string url, std::string cookie, Sink sink)
 
 std::shared_ptr<HttpStream> HttpStream::Start(const std::string& url, const std::string& cookie, Sink sink) {
     auto stream = std::make_shared<HttpStream>(url, cookie, std::move(sink));
-    auto* keep = new std::shared_ptr<HttpStream>(stream);
-    HANDLE thread = CreateThread(nullptr, 0, StreamThread, keep, 0, nullptr);
-    if (!thread) {
-        delete keep;
-        return nullptr;
-    }
-    CloseHandle(thread);
+    if (!forms::StartThread([stream] { stream->Run(); })) return nullptr;
     return stream;
 }
 

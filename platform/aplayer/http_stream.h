@@ -30,7 +30,6 @@ public:
     HttpStream(std::string url, std::string cookie, Sink sink);
 
 private:
-    static unsigned long __stdcall StreamThread(void* self);
     void Run();
     bool Keep(void* request);  // false when cancelled (the request is then closed here)
     void Report(const StreamEvent& event);

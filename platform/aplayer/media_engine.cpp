@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "application.h"
 #include "control_name.h"
 #include "engine_automation.h"
 #include "gbk_text.h"
@@ -58,12 +59,7 @@ MediaEngine::MediaEngine(int32_t handle, HWND parent, RECT place, EngineCallback
 bool MediaEngine::Start() {
     ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     if (!ready_) return false;
-    auto* keep = new std::shared_ptr<MediaEngine>(shared_from_this());
-    HANDLE thread = CreateThread(nullptr, 0, ThreadMain, keep, 0, nullptr);
-    if (!thread) {
-        delete keep;
-        return false;
-    }
+    if (!forms::StartThread([self = shared_from_this()] { self->RunThread(); })) return false;
     // The child's creation may send to the parent's thread, which is this one: keep its messages flowing.
     while (MsgWaitForMultipleObjects(1, &ready_, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
         MSG msg;
@@ -72,18 +68,11 @@ bool MediaEngine::Start() {
             DispatchMessageA(&msg);
         }
     }
-    CloseHandle(thread);
     return window_ != nullptr;
 }
 
 void MediaEngine::Stop() {
     if (window_) PostMessageA(window_, WM_CLOSE, 0, 0);
-}
-
-DWORD WINAPI MediaEngine::ThreadMain(LPVOID data) {
-    std::unique_ptr<std::shared_ptr<MediaEngine>> self(static_cast<std::shared_ptr<MediaEngine>*>(data));
-    (*self)->RunThread();
-    return 0;
 }
 
 void MediaEngine::RunThread() {

@@ -75,7 +75,6 @@ public:
     nlohmann::json Query();
 
 private:
-    static DWORD WINAPI ThreadMain(LPVOID self);
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     void RunThread();
     void RunJobs();

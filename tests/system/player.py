@@ -41,6 +41,8 @@ class Player:
         self.window = wine.Window(CAPTION)
         if wait_window:
             assert self.window.wait(), "the player window never showed"
+            # The start-up ends with the open: the settings it writes are in the file by then.
+            channel.wait("call", 30, call="OpenA")
 
     def query(self):
         return self.channel.inject({"type": "query"}, component=ENGINE)

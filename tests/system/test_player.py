@@ -1,11 +1,13 @@
 """The video player under Wine over our media engine: its command line, start-up and
 settings, playback controls and keys, window frame and layout, and menus."""
+import subprocess
+
 import pytest
 
 import automation
 import player
 import wine
-from player import CAPTION, Player, play_value
+from player import Player, play_value
 
 
 @pytest.fixture
@@ -38,6 +40,23 @@ def test_smoke_plays_a_local_file(start, run_folder):
     assert p.calls("Close")
 
 
+ENGINE_EXPORTS = {"APlayer_" + name for name in (
+    "Create", "Destroy", "GetVersion", "GetWindow", "OpenA", "Close", "GetDuration", "GetPosition", "SetPosition",
+    "GetBufferProgress", "GetConfigA", "SetConfigA", "GetState", "GetVideoWidth", "GetVideoHeight", "GetVolume",
+    "SetVolume", "IsSeeking", "Pause", "Play", "SetCustomLogo")}
+
+
+def test_engine_exports_are_undecorated_at_both_widths():
+    build = wine.BUILD.parent
+    for triplet, dll in [("x86_64-w64-mingw32", build / "win64/bin/APlayerCaller.dll"),
+                         ("i686-w64-mingw32", build / "win32/bin/APlayerCaller.dll")]:
+        assert dll.exists(), f"{dll} was not built"
+        table = subprocess.run([f"{triplet}-objdump", "-p", str(dll)], capture_output=True, text=True,
+                               check=True).stdout
+        section = table.split("[Ordinal/Name Pointer] Table")[1].split("\n\n")[0]
+        assert {line.split("]")[1].strip() for line in section.strip().splitlines()} == ENGINE_EXPORTS, triplet
+
+
 def states(p):
     return [m["state"] for m in p.channel.received("callback", callback=2)]
 
@@ -50,7 +69,7 @@ def tips(p):
 
 @pytest.mark.parametrize("folder_name,argument,title,cookie", [
     ("run with spaces", "my movie.mp4||{file}||a=1; b=2", "movie.mp4", "a=1;"),
-    ("run", "a||b||c||{file}||k=v", "a||b||c", "k=v"),
+    ("plain_run", "a||b||c||{file}||k=v", "a||b||c", "k=v"),
 ], ids=["spaces", "more bars"])
 def test_command_line_fields(start, tmp_path, folder_name, argument, title, cookie):
     folder = wine.make_run_folder(tmp_path / folder_name)
@@ -105,14 +124,15 @@ def test_first_start_writes_the_settings_and_shows_the_description_once(start, r
 
 def test_saved_settings_out_of_range_are_corrected(start, run_folder):
     media = player.media_file(run_folder)
-    p = start(argument_for(media), config="[play]\nwindow_w=abc\nvolume=150\nvideo_ratio=odd\nfront=2\n"
-                                          "showed_desp=1\n")
-    assert p.window.rect()[2:4] == (720, 500)
-    assert play_value(run_folder, "window_w") == "720"
+    p = start(argument_for(media), config="[play]\nwindow_w=abc\nwindow_h=300\nvolume=150\nvideo_ratio=odd\n"
+                                          "front=2\nshowed_desp=1\n")
+    # Below the minimum size: raised to 720 x 425, and the corrected size is saved.
+    assert p.window.rect()[2:4] == (720, 425)
+    assert (play_value(run_folder, "window_w"), play_value(run_folder, "window_h")) == ("720", "425")
     assert play_value(run_folder, "volume") == "100"
     assert [m["volume"] for m in p.calls("SetVolume")] == [100]
     assert play_value(run_folder, "video_ratio") == "full"
-    assert p.settings_written("204")[0] == "720;460"
+    assert p.settings_written("204")[0] == "720;385"
     assert play_value(run_folder, "front") == "2"
 
 
@@ -157,6 +177,8 @@ def test_buttons_pause_play_and_stop(start, run_folder):
     p.bar_click("btn_play")
     p.wait_state("playing")
     assert wine.wait_until(lambda: p.visible("btn_pause"))
+    # The keys go on to the video window, whose thread holds the focus.
+    assert wine.wait_until(lambda: p.window.focus() == "video"), p.window.focus()
     p.bar_click("btn_stop")
     p.wait_state("nothing")
     assert p.wait_text("bq_full_time", "00:00:00") and p.window.text("bq_now_time") == "00:00:00"
@@ -302,6 +324,13 @@ def test_layout_for_the_window_width(start, run_folder, width, expected):
     assert controls["关闭1"]["rect"][0] == width - 48
 
 
+def test_window_as_wide_as_the_screen_is_laid_out_as_full_screen(start, run_folder):
+    p = start(argument_for(player.media_file(run_folder)), config="[play]\nshowed_desp=1\nwindow_w=1920\n")
+    assert not p.visible("bg_bar") and not p.visible("border_right")
+    assert p.window.rect("video")[:4] == (0, 0, 1920, 500)
+    assert p.visible("btn_full")  # the buttons' mode is still windowed
+
+
 def test_full_screen_and_back(start, run_folder):
     p = start(argument_for(player.media_file(run_folder)), config="[play]\nshowed_desp=1\nfront=0\n")
     before = p.window.rect()
@@ -372,24 +401,35 @@ def test_picture_menu_ratios_and_rotations(start, run_folder):
     assert play_value(run_folder, "video_ratio") == "4;3"
 
 
-@pytest.mark.parametrize("setup,item,tip,key,saved,written", [
-    ({}, "画质增强", "画质增强开启", "normalize", "1", (305, "1")),
-    ({"settings": {"301": "0"}}, "画质增强", "画质增强在您的机器不可用", "normalize", "0", None),
-    ({}, "硬件解码", "硬件加速已开启,类型:DXVA2", "hard_decode", "1", (209, "1")),
-    ({"settings": {"211": "4"}}, "硬件解码", "硬件加速开启失败:格式不支持", "hard_decode", "0", (209, "1")),
-], ids=["enhancement", "enhancement unavailable", "hardware", "hardware refused"])
-def test_option_items(start, run_folder, setup, item, tip, key, saved, written):
+@pytest.mark.parametrize("setup,options", [
+    ({}, [("画质增强", "画质增强开启", "normalize", "1", (305, "1")),
+          ("硬件解码", "硬件加速已开启,类型:DXVA2", "hard_decode", "1", (209, "1"))]),
+    ({"settings": {"301": "0", "211": "4", "501": "0"}},
+     [("画质增强", "画质增强在您的机器不可用", "normalize", "0", None),
+      ("硬件解码", "硬件加速开启失败:格式不支持", "hard_decode", "0", (209, "1"))]),
+], ids=["available", "refused by the engine"])
+def test_option_items(start, run_folder, setup, options):
     p = start(argument_for(player.media_file(run_folder)), setup=setup, config="[play]\nshowed_desp=1\n")
     p.wait_state("playing")
-    open_menu(p)
-    wine.choose_menu(item)
-    assert wine.wait_until(lambda: tip in tips(p)), tips(p)
-    assert play_value(run_folder, key) == saved
-    if written:
-        assert p.settings_written(str(written[0])) == [written[1]]
-    open_menu(p)
-    assert wine.Window(wine.OPEN_MENU).state(item)["checked"] == int(saved)
-    wine.choose_menu("画面", "原始比例")
+    for item, tip, key, saved, written in options:
+        open_menu(p)
+        wine.choose_menu(item)
+        assert wine.wait_until(lambda: tip in tips(p)), tips(p)
+        assert play_value(run_folder, key) == saved
+        if written:
+            assert p.settings_written(str(written[0])) == [written[1]]
+        open_menu(p)
+        assert wine.Window(wine.OPEN_MENU).state(item)["checked"] == int(saved)
+        wine.choose_menu("画面", "原始比例")
+    if setup:
+        # Without subtitles in the engine, the one message box of the player.
+        open_menu(p)
+        wine.choose_menu("载入本地字幕")
+        box = wine.Window("信息：")
+        assert box.wait(10000)
+        assert "字幕功能在您的电脑不可用" in [c["text"] for c in box.controls().values()]
+        wine.drive("press", "信息：", "确定")  # the box may lie under the player: pressed, not clicked
+        assert box.gone()
 
 
 def test_audio_tracks_menu_shows_four_of_five(start, run_folder):
@@ -424,16 +464,12 @@ def test_subtitles(start, run_folder, tmp_path):
     written = [(m["setting"], m["value"]) for m in p.calls("SetConfigA") if m["setting"] in (503, 504, 507, 508)]
     assert written == [(503, wine.windows_path(subtitle)), (507, "1;50;92"), (508, "微软雅黑;16;16777215;1"),
                        (504, "1")]
-
-
-def test_subtitles_unavailable_shows_the_box(start, run_folder):
-    p = start(argument_for(player.media_file(run_folder)), setup={"settings": {"501": "0"}},
-              config="[play]\nshowed_desp=1\n")
-    p.wait_state("playing")
+    # A cancelled chooser changes nothing.
     open_menu(p)
     wine.choose_menu("载入本地字幕")
-    box = wine.Window("信息：")
-    assert box.wait(10000)
-    assert "字幕功能在您的电脑不可用" in [c["text"] for c in box.controls().values()]
-    box.click("#1")
-    assert box.gone()
+    assert dialog.wait(15000)
+    dialog.close()
+    assert dialog.gone()
+    p.window.key("video", "UP")  # handled after the chooser's end
+    assert wine.wait_until(lambda: p.calls("SetVolume")[-1]["volume"] == 85)
+    assert len(p.calls("SetConfigA", setting=503)) == 1
