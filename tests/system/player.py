@@ -35,7 +35,7 @@ class Player:
         self.folder = Path(folder)
         self.channel = channel
         self.program = started(self.folder / "player.exe", *args, env=env)
-        channel.wait("hello", component=ENGINE)
+        channel.wait("hello", 60, component=ENGINE)  # a start under Wine may take long on a busy machine
         # The engine waits for this before it makes its window.
         channel.inject(dict({"type": "engine"}, **(setup or {})), component=ENGINE)
         self.window = wine.Window(CAPTION)

@@ -107,6 +107,7 @@ TEST_F(PlayerEngineTest, EnhancementNeedsAvailability) {
 }
 
 TEST_F(PlayerEngineTest, SubtitleBesideTheMediaAssFirstThenSrt) {
+    for (const char* left_over : {"film.ass", "film.srt"}) DeleteFileA((RunFolder() + "\\" + left_over).c_str());
     const std::string media = WriteFile("film.mp4", 1000);
     engine_.Open(media);
     std::string path;
