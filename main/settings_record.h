@@ -2,17 +2,7 @@
 #pragma once
 #include <string>
 
-struct PlaySettings {
-    int volume = 0;
-    int front = 0;
-    bool normalize = false;
-    bool hard_decode = false;
-    std::string speed;
-    bool showed_desp = false;
-    int window_w = 0;
-    int window_h = 0;
-    std::string video_ratio;
-};
+#include "play_settings.h"
 
 struct FloatPosition {
     int float_x = 0;  // from the screen's right edge to the ball's left edge

@@ -52,6 +52,8 @@ class FakeWebService:
         # Part of the service the program asks at start: no launch picture, no update.
         self.launcher_config = {"code": "1", "data": {"show": "0"}}
         self.check_update = {"code": "0", "data": {}}
+        # Media bodies by path: (bytes, bytes per second or None for at once).
+        self.media = {}
         self.requests = []
         self._changed = threading.Condition()
         service = self
@@ -103,6 +105,22 @@ class FakeWebService:
         self._server.server_close()
         self._thread.join(timeout=10)
 
+    def _stream(self, handler, body, rate):
+        """Sends a media body, at the given rate when one is set."""
+        handler.send_response(200)
+        handler.send_header("Content-Type", "video/mp4")
+        handler.send_header("Content-Length", str(len(body)))
+        handler.end_headers()
+        step = max(1, (rate or len(body) or 1) // 10)
+        try:
+            for start in range(0, len(body), step):
+                handler.wfile.write(body[start:start + step])
+                handler.wfile.flush()
+                if rate:
+                    time.sleep(step / rate)  # pacing the body, not waiting for the program
+        except OSError:
+            pass  # the player went away
+
     def _answer(self, handler, body):
         with self._changed:
             self.requests.append(Request(handler.command, handler.path, dict(handler.headers), body))
@@ -112,6 +130,9 @@ class FakeWebService:
             reply = _reply_for(self.launcher_config)
         elif path == "/client/check_update":
             reply = _reply_for(self.check_update)
+        elif path in self.media:
+            self._stream(handler, *self.media[path])
+            return
         elif path in self.pages:
             reply = _reply_for(self.pages[path])
         else:

@@ -1,20 +1,26 @@
 """Each of the four programs starts as a user starts it, shows its window and ends cleanly."""
 import pytest
 
+import automation
+
 import wine
 
 PROGRAMS = [
-    # executable, window caption, width, height
-    ("Velmora下载器.exe", "Velmora下载器主程序", 1100, 600),
-    ("player.exe", "Velmora下载器播放组件", 900, 563),
-    ("installer.exe", "Velmora下载器安装程序", 700, 470),
+    # executable, argument, window caption, width, height
+    ("Velmora下载器.exe", None, "Velmora下载器主程序", 1100, 600),
+    # The player opens what its one argument names, at its saved size (900 x 500 at first).
+    ("player.exe", "a.mp4||http://127.0.0.1:9/a.mp4||k=v", "Velmora下载器播放组件", 900, 500),
+    ("installer.exe", None, "Velmora下载器安装程序", 700, 470),
 ]
 
 
-@pytest.mark.parametrize("exe,caption,width,height", PROGRAMS, ids=[p[0] for p in PROGRAMS])
-def test_program_shows_its_window_and_ends_when_closed(run_folder, started, program_env, exe, caption, width,
-                                                       height):
-    program = started(run_folder / exe, env=program_env)
+@pytest.mark.parametrize("exe,argument,caption,width,height", PROGRAMS, ids=[p[0] for p in PROGRAMS])
+def test_program_shows_its_window_and_ends_when_closed(run_folder, started, program_env, exe, argument, caption,
+                                                       width, height):
+    if exe == "player.exe":
+        # Its media engine would wait for the tests' engine message on the channel.
+        program_env = {k: v for k, v in program_env.items() if k != automation.VARIABLE}
+    program = started(run_folder / exe, *([argument] if argument else []), env=program_env)
     code, _ = wine.windriver("wait", caption, 30000)
     assert code == 0, f"no visible window titled {caption}"
     code, rect = wine.windriver("rect", caption)

@@ -56,7 +56,8 @@ def windriver(*args, timeout=60):
 
 # What every run folder holds; the build puts all of it into RUN_DIR.
 RUN_FOLDER_FILES = ["Velmora下载器.exe", "player.exe", "installer.exe", "remover.exe", "aquarius2.dll",
-                    "ewe.dll", "magassoc.exe", "libcrypto-3-x64.dll"]
+                    "ewe.dll", "magassoc.exe", "libcrypto-3-x64.dll", "APlayerCaller.dll", "player.dat",
+                    "play_desp.png"]
 
 
 def make_run_folder(dest: Path, tools=()) -> Path:
@@ -147,6 +148,13 @@ class Window:
 
     def close(self):
         drive("close", self.caption)
+
+    def topmost(self):
+        return drive("topmost", self.caption) == "1"
+
+    def focus(self):
+        """The name of the control holding the keyboard focus ("-" the window, "" none)."""
+        return drive("focus", self.caption)
 
     def end_session(self):
         """Tells the window the session ends, as a log-off does."""

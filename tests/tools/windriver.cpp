@@ -35,6 +35,9 @@
 //                                          it is ("message X Y"); X Y is the mouse position at the click
 //   windriver copy TEXT                    put the text on the clipboard, as a copy in any program does
 //   windriver mouse X Y                    move the mouse to (X, Y) of the screen
+//   windriver topmost CAPTION              "1" when the window is topmost, else "0"
+//   windriver focus CAPTION                the name of the control inside it that has the keyboard
+//                                          focus of its thread ("-" the window itself), or nothing
 // For windows that are not the window library's (the browser control's child window):
 //   windriver texts CAPTION                "CLASS<tab>TEXT" for each window inside it, and
 //                                          "LISTBOX-ITEM<tab>TEXT" for each item of a list box
@@ -48,6 +51,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -457,6 +461,28 @@ BOOL CALLBACK MatchShown(HWND window, LPARAM data) {
     return TRUE;
 }
 
+// The keyboard focus is kept per thread: a child of another thread (a media engine's video
+// window) holds it in its own thread's state.
+std::wstring FocusedControl(HWND window) {
+    std::vector<HWND> windows = Descendants(window);
+    windows.insert(windows.begin(), window);
+    std::vector<DWORD> threads;
+    for (HWND each : windows) {
+        const DWORD thread = GetWindowThreadProcessId(each, nullptr);
+        if (std::find(threads.begin(), threads.end(), thread) == threads.end()) threads.push_back(thread);
+    }
+    for (DWORD thread : threads) {
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof info;
+        if (!GetGUIThreadInfo(thread, &info) || !info.hwndFocus) continue;
+        if (info.hwndFocus == window) return L"-";
+        if (!IsChild(window, info.hwndFocus)) continue;
+        const std::wstring name = ControlName(info.hwndFocus);
+        return name.empty() ? L"#" + std::to_wstring(GetDlgCtrlID(info.hwndFocus)) : name;
+    }
+    return L"";
+}
+
 int WaitFor(const std::wstring& caption, DWORD ms, bool present) {
     const DWORD start = GetTickCount();
     for (;;) {
@@ -501,13 +527,21 @@ int Run(const std::vector<std::wstring>& args) {
     if (command == L"gone") return WaitFor(caption, ms, false);
     HWND window = caption == kOpenMenu ? nullptr : WaitForTopLevel(caption, kActionWaitMs);
     if (!window && caption != kOpenMenu) return kNoWindow;
-    const bool whole_window = command == L"close" || command == L"endsession" || command == L"list" || command == L"texts" ||
+    const bool whole_window = command == L"topmost" || command == L"focus" || command == L"close" || command == L"endsession" || command == L"list" || command == L"texts" ||
                               command == L"press" || command == L"context" ||
                               (command == L"rect" && args.size() == 2);
     if (!window && whole_window) return kUsage;  // the open menu is read and clicked item by item
     if (command == L"close") return PostMessageW(window, WM_CLOSE, 0, 0) ? kFound : kFailed;
     if (command == L"tray") {
         return args.size() < 3 ? kUsage : ClickTrayIcon(window, args[2], args.size() > 3 && args[3] == L"message");
+    }
+    if (command == L"topmost") {
+        Print((GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) ? L"1" : L"0");
+        return kFound;
+    }
+    if (command == L"focus") {
+        Print(FocusedControl(window));
+        return kFound;
     }
     if (command == L"endsession") {
         DWORD_PTR agreed = 0;

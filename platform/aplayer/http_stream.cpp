@@ -1,0 +1,188 @@
+#include "http_stream.h"
+
+#include <windows.h>
+#include <winhttp.h>
+
+#include <vector>
+
+#include "application.h"
+#include "com_dispatch.h"
+
+namespace {
+
+constexpr int kMaxRedirects = 8;
+constexpr DWORD kReadSize = 64 * 1024;
+
+struct InternetHandle {
+    HINTERNET handle = nullptr;
+    ~InternetHandle() {
+        if (handle) WinHttpCloseHandle(handle);
+    }
+};
+
+struct Address {
+    bool secure = false;
+    std::wstring host;
+    INTERNET_PORT port = 0;
+    std::wstring path;  // with the query
+};
+
+bool CrackAddress(const std::wstring& url, Address* address) {
+    URL_COMPONENTS parts = {};
+    parts.dwStructSize = sizeof parts;
+    parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength = parts.dwSchemeLength = 1;
+    if (!WinHttpCrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts)) return false;
+    if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) return false;
+    address->secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+    address->host.assign(parts.lpszHostName, parts.dwHostNameLength);
+    address->port = parts.nPort;
+    address->path.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
+    address->path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+    if (address->path.empty()) address->path = L"/";
+    return !address->host.empty();
+}
+
+std::wstring Header(HINTERNET request, DWORD which) {
+    DWORD size = 0;
+    WinHttpQueryHeaders(request, which, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &size, WINHTTP_NO_HEADER_INDEX);
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return L"";
+    std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+    if (!WinHttpQueryHeaders(request, which, WINHTTP_HEADER_NAME_BY_INDEX, text.data(), &size,
+                             WINHTTP_NO_HEADER_INDEX))
+        return L"";
+    text.resize(size / sizeof(wchar_t));
+    return text;
+}
+
+// A Location against the address it came from: absolute, or a path on the same server.
+std::wstring ResolveLocation(const Address& from, const std::wstring& location) {
+    if (location.find(L"://") != std::wstring::npos) return location;
+    const std::wstring origin = std::wstring(from.secure ? L"https://" : L"http://") + from.host + L":" +
+                                std::to_wstring(from.port);
+    if (!location.empty() && location[0] == L'/') return origin + location;
+    const size_t slash = from.path.find_last_of(L'/', from.path.find(L'?'));
+    return origin + from.path.substr(0, slash == std::wstring::npos ? 0 : slash + 1) + location;
+}
+
+bool IsRedirect(DWORD status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+}  // namespace
+
+std::string CookieHeaderValue(const std::string& cookie) {
+    return cookie.substr(0, cookie.find_first_of("\r\n"));
+}
+
+HttpStream::HttpStream(std::string url, std::string cookie, Sink sink)
+    : url_(std::move(url)), cookie_(CookieHeaderValue(cookie)), sink_(std::move(sink)) {}
+
+std::shared_ptr<HttpStream> HttpStream::Start(const std::string& url, const std::string& cookie, Sink sink) {
+    auto stream = std::make_shared<HttpStream>(url, cookie, std::move(sink));
+    if (!forms::StartThread([stream] { stream->Run(); })) return nullptr;
+    return stream;
+}
+
+void HttpStream::Cancel() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    cancelled_ = true;
+    if (request_) {
+        WinHttpCloseHandle(request_);
+        request_ = nullptr;
+    }
+}
+
+bool HttpStream::Keep(void* request) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (cancelled_) return false;
+    request_ = request;
+    return true;
+}
+
+void HttpStream::Report(const StreamEvent& event) {
+    if (!cancelled_) sink_(event);
+}
+
+void HttpStream::Run() {
+    InternetHandle session;
+    session.handle = WinHttpOpen(L"Velmora media engine", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                                 WINHTTP_NO_PROXY_BYPASS, 0);
+    std::wstring url = WideFromGbk(url_);
+    std::wstring cookie_host;
+    bool send_cookie = !cookie_.empty();
+    Address address;
+    HINTERNET request = nullptr;
+    InternetHandle connection;
+    DWORD status = 0;
+    for (int hop = 0; session.handle && hop <= kMaxRedirects; ++hop) {
+        if (!CrackAddress(url, &address)) break;
+        if (hop == 0) cookie_host = address.host;
+        // A redirect to another host does not take the cookie along.
+        if (_wcsicmp(address.host.c_str(), cookie_host.c_str()) != 0) send_cookie = false;
+        if (connection.handle) WinHttpCloseHandle(connection.handle);
+        connection.handle = WinHttpConnect(session.handle, address.host.c_str(), address.port, 0);
+        if (!connection.handle) break;
+        request = WinHttpOpenRequest(connection.handle, L"GET", address.path.c_str(), nullptr, WINHTTP_NO_REFERER,
+                                     WINHTTP_DEFAULT_ACCEPT_TYPES, address.secure ? WINHTTP_FLAG_SECURE : 0);
+        if (!request || !Keep(request)) {
+            if (request) WinHttpCloseHandle(request);
+            request = nullptr;
+            break;
+        }
+        DWORD features = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES;
+        WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
+        if (send_cookie) {
+            const std::wstring header = L"Cookie: " + WideFromGbk(cookie_);
+            WinHttpAddRequestHeaders(request, header.c_str(), static_cast<DWORD>(header.size()),
+                                     WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE);
+        }
+        if (!WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+            !WinHttpReceiveResponse(request, nullptr)) {
+            status = 0;
+            break;
+        }
+        DWORD size = sizeof status;
+        WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                            WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
+        if (!IsRedirect(status)) break;
+        const std::wstring location = Header(request, WINHTTP_QUERY_LOCATION);
+        if (Keep(nullptr)) WinHttpCloseHandle(request);
+        request = nullptr;
+        if (location.empty()) break;
+        url = ResolveLocation(address, location);
+    }
+    if (!request || status == 0 || status >= 400 || IsRedirect(status)) {
+        if (request && Keep(nullptr)) WinHttpCloseHandle(request);
+        Report({StreamEvent::kFailed});
+        return;
+    }
+    const std::wstring length_text = Header(request, WINHTTP_QUERY_CONTENT_LENGTH);
+    StreamEvent started{StreamEvent::kStarted};
+    if (!length_text.empty()) started.length = _wtoi64(length_text.c_str());
+    Report(started);
+
+    std::vector<char> buffer(kReadSize);
+    int64_t received = 0, window_bytes = 0;
+    uint64_t window_start = GetTickCount64();
+    int rate = 0;
+    bool complete = false;
+    for (;;) {
+        DWORD read = 0;
+        if (cancelled_ || !WinHttpReadData(request, buffer.data(), kReadSize, &read)) break;
+        if (read == 0) {
+            complete = started.length < 0 || received >= started.length;
+            break;
+        }
+        received += read;
+        window_bytes += read;
+        const int64_t elapsed = static_cast<int64_t>(GetTickCount64() - window_start);
+        if (elapsed >= 250) {
+            rate = static_cast<int>(window_bytes * 1000 / elapsed / 1024);
+            window_bytes = 0;
+            window_start = GetTickCount64();
+        }
+        Report({StreamEvent::kData, started.length, received, rate});
+    }
+    if (Keep(nullptr)) WinHttpCloseHandle(request);
+    Report({complete ? StreamEvent::kComplete : StreamEvent::kFailed, started.length, received, 0});
+}

@@ -1,0 +1,81 @@
+"""The player started as the main program starts it (one argument: title, address and cookie
+joined by "||"), with its media engine answering on the automation channel."""
+import configparser
+from pathlib import Path
+
+import wine
+
+CAPTION = "Velmora下载器播放组件"
+ENGINE = "APlayerCaller.dll"
+STATES = {"nothing": 0, "opening": 1, "paused": 3, "playing": 5, "reset": 6}
+
+
+def config(folder):
+    parser = configparser.ConfigParser(interpolation=None)
+    parser.read(Path(folder) / "config", encoding="gbk")
+    return parser
+
+
+def play_value(folder, key):
+    parsed = config(folder)
+    return parsed.get("play", key) if parsed.has_option("play", key) else None
+
+
+def media_file(folder, name="clip.mp4", size=256 * 1024):
+    path = Path(folder) / name
+    path.write_bytes(b"\0" * size)
+    return path
+
+
+class Player:
+    """One player process, its window and its engine's reports."""
+
+    def __init__(self, started, folder, argument, channel, env, setup=None, wait_window=True):
+        args = [] if argument is None else [argument]
+        self.folder = Path(folder)
+        self.channel = channel
+        self.program = started(self.folder / "player.exe", *args, env=env)
+        channel.wait("hello", 60, component=ENGINE)  # a start under Wine may take long on a busy machine
+        # The engine waits for this before it makes its window.
+        channel.inject(dict({"type": "engine"}, **(setup or {})), component=ENGINE)
+        self.window = wine.Window(CAPTION)
+        if wait_window:
+            assert self.window.wait(), "the player window never showed"
+            # The start-up ends with the open: the settings it writes are in the file by then.
+            channel.wait("call", 30, call="OpenA")
+
+    def query(self):
+        return self.channel.inject({"type": "query"}, component=ENGINE)
+
+    def calls(self, call, **fields):
+        return self.channel.received("call", call=call, **fields)
+
+    def settings_written(self, number):
+        """Every value the player wrote to one engine setting, in order."""
+        return [m["value"] for m in self.calls("SetConfigA", setting=int(number))]
+
+    def wait_state(self, state, timeout=20):
+        """The next state callback to that state."""
+        return self.channel.wait("callback", timeout, callback=2, state=STATES.get(state, state))
+
+    def wait_setting(self, number, value, timeout=20):
+        return self.channel.wait("call", timeout, call="SetConfigA", setting=number, value=value)
+
+    def wait_text(self, control, text, timeout=10):
+        return wine.wait_until(lambda: self.window.text(control) == text, timeout)
+
+    def visible(self, control):
+        return self.window.state(control)["visible"] == 1
+
+    def bar_click(self, control, *options):
+        """Clicks a control of the control bar, first bringing the bar up as a user would: the
+        bar slides away while the mouse rests during play."""
+        self._moves = getattr(self, "_moves", 0) + 1
+        height = self.window.rect()[3]
+        video_height = self.window.rect("video")[3]
+        self.window.move("video", 300 + 7 * self._moves, video_height - 12 - self._moves % 2 * 6)
+        assert wine.wait_until(lambda: self.window.rect("bg_btns")[1] == height - 55, 10), "the bar stayed away"
+        self.window.click(control, *options)
+
+    def exit_code(self, timeout=30):
+        return self.program.wait(timeout)
