@@ -1,5 +1,7 @@
 #include "program_globals.h"
 
+#include "ajax_relay.h"
+
 std::string base_url;
 std::string app_version;
 std::string user_agent;
@@ -11,11 +13,13 @@ int page_ready = 0;
 MutexLock db_lock;
 MutexLock ajax_lock;
 Settings app_settings;
+AjaxRequest ajax_request;
 
 void InitGlobals() {
     main_browser.Reset();
     app_settings = Settings{};
     private_font = PrivateFont{};
+    ajax_request = AjaxRequest{};
 }
 
 void FreeGlobals() {
@@ -28,4 +32,5 @@ void FreeGlobals() {
     app_version.clear();
     user_agent.clear();
     current_page_url.clear();
+    ajax_request = AjaxRequest{};
 }
