@@ -4,6 +4,7 @@ the paths a test registers, answered as each test configures them. Every request
 recorded."""
 import hashlib
 import json
+import socket
 import struct
 import threading
 import time
@@ -77,6 +78,8 @@ class RelayCall:
     cookie: str
     plaintext: bytes
     body_length: int
+    # Set once the whole answer has been written.
+    answered: threading.Event = field(default_factory=threading.Event)
 
     def header(self, name):
         """Every value of the header, in order (names compared in any case)."""
@@ -140,11 +143,16 @@ class FakeWebService:
         self.relay_mix = DEFAULT_RELAY_MIX
         self.relay_routes = {}
         self.relay_calls = []
+        self._stopped = False
+        self._connections = set()
         self._changed = threading.Condition()
         service = self
 
         class Handler(BaseHTTPRequestHandler):
             protocol_version = "HTTP/1.1"
+            # The head and the body go out as two writes: without this the body waits
+            # for the client's delayed acknowledgement of the head.
+            disable_nagle_algorithm = True
 
             def do_GET(self):
                 service._answer(self, b"")
@@ -155,6 +163,11 @@ class FakeWebService:
 
             def log_message(self, *args):
                 pass
+
+            def setup(self):
+                super().setup()
+                with service._changed:
+                    service._connections.add(self.connection)
 
         self._server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         self._server.daemon_threads = True
@@ -204,10 +217,22 @@ class FakeWebService:
             return self.relay_calls[:count]
 
     def stop(self):
+        """Stops serving; a second call does nothing."""
+        if self._stopped:
+            return
+        self._stopped = True
         for route in self.relay_routes.values():
             route.release()
         self._server.shutdown()
         self._server.server_close()
+        # Kept-alive connections would go on being served.
+        with self._changed:
+            connections = list(self._connections)
+        for connection in connections:
+            try:
+                connection.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
         self._thread.join(timeout=10)
 
     def _read_relay(self, path, header_list, body):
@@ -233,11 +258,13 @@ class FakeWebService:
     def _answer(self, handler, body):
         header_list = list(handler.headers.items())
         path = handler.path.split("?")[0]
-        route = self.relay_routes.get(path) if handler.command == "POST" else None
+        # The path as the request line sent it: the handler's own collapses a leading "//".
+        raw_path = handler.requestline.split(" ")[1].split("?")[0]
+        route = self.relay_routes.get(raw_path) if handler.command == "POST" else None
         with self._changed:
             self.requests.append(Request(handler.command, handler.path, dict(handler.headers), body, header_list))
             if route:
-                call, key, iv = self._read_relay(path, header_list, body)
+                call, key, iv = self._read_relay(raw_path, header_list, body)
                 self.relay_calls.append(call)
             self._changed.notify_all()
         if route:
@@ -258,3 +285,6 @@ class FakeWebService:
             handler.send_header(name, value)
         handler.end_headers()
         handler.wfile.write(reply.body)
+        handler.wfile.flush()
+        if route:
+            call.answered.set()
