@@ -13,7 +13,7 @@ std::string GetCommandLineText() {
     return line ? line : "";
 }
 
-bool ShellRunElevated(const std::string& file, const std::string& parameters) {
+bool ShellRunElevated(const std::string& file, const std::string& parameters, const std::string& folder) {
     std::string target = file;
     if (target.empty()) {
         target = RunFolder();
@@ -26,6 +26,7 @@ bool ShellRunElevated(const std::string& file, const std::string& parameters) {
     info.lpVerb = "runas";
     info.lpFile = target.c_str();
     info.lpParameters = parameters.c_str();
+    info.lpDirectory = folder.empty() ? nullptr : folder.c_str();
     info.nShow = SW_SHOWDEFAULT;
     return ShellExecuteExA(&info) != FALSE;
 }

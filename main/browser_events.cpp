@@ -3,6 +3,7 @@
 #include <string>
 
 #include "application.h"
+#include "page_bridge.h"
 #include "program_globals.h"
 #include "regex_matcher.h"
 
@@ -42,20 +43,22 @@ void MainBrowserClient::OnHttpRequest(const ProxyServer& server, int connection_
     OnLocalHttpRequest(server, connection_id, request);
 }
 
+bool MainBrowserClient::OnQuery(const ProxyBrowser&, const ProxyFrame& frame, int64_t, const char* request, bool,
+                                const ProxyQueryCallback& callback) {
+    return OnWebQuery(frame, request ? request : "", callback);
+}
+
 // The holder is written on the UI thread only, where the title-bar buttons read it.
 void OnWebBrowserCreated(const ProxyBrowser& browser) {
     forms::RunOnUiThread([&browser] { main_browser = browser; });
 }
 
 // The browser whose load ended is the main browser (popups never open); its own holder
-// is used so this thread never reads the global while the UI thread may change it.
+// is used so this thread never reads the global while the UI thread may change it. The
+// page state itself changes on the UI thread.
 void OnWebLoadEnd(const ProxyBrowser& browser, const ProxyFrame& frame, int status) {
     if (status != 200) return;
-    current_page_url = frame.GetURL();
-    if (page_ready == 0 && current_page_url == base_url) {
-        page_ready = 1;
-        StartLocalServer();
-    }
+    UpdatePageState(frame.GetURL());
     if (screen_dpi != 100) browser.SetZoomLevel(0.0 - 100.0 / screen_dpi);
 }
 

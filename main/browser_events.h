@@ -15,6 +15,8 @@ public:
                         const ProxyMenuModel& model, const ProxyRunContextMenuCallback& callback) override;
     void OnHttpRequest(const ProxyServer& server, int connection_id, const char* client_address,
                        const ProxyRequest& request) override;
+    bool OnQuery(const ProxyBrowser& browser, const ProxyFrame& frame, int64_t query_id, const char* request,
+                 bool persistent, const ProxyQueryCallback& callback) override;
 };
 
 // The client of web1's browser and of the browser engine.

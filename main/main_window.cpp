@@ -1,8 +1,10 @@
 #include "main_window.h"
 
+#include "application.h"
 #include "browser_events.h"
 #include "program_globals.h"
 #include "start_up.h"
+#include "tray_menu_window.h"
 #include "window_helpers.h"
 
 forms::Form main_window;
@@ -32,8 +34,11 @@ void AttachHandlers() {
         main_window.Hide();
         return false;
     };
+    // A left click only shows the window (a minimised one stays minimised); the double
+    // click does nothing of its own.
     main_window.on_tray = [](int kind) {
         if (kind == 1) main_window.Show();
+        if (kind == 3) ShowTrayMenu();
     };
     main_window.On("关闭1", forms::Event::kClicked, [](const forms::ControlEvent&) { main_window.Hide(); });
     main_window.On("最小化1", forms::Event::kClicked, [](const forms::ControlEvent&) { main_window.Minimise(); });
@@ -52,6 +57,10 @@ void AttachHandlers() {
 }  // namespace
 
 void ShowMainWindow() {
+    if (!forms::IsUiThread()) {
+        forms::PostToUiThread(ShowMainWindow);
+        return;
+    }
     if (!main_window.IsVisible()) main_window.Show();
     if (main_window.IsMinimised()) RestoreMinimisedWindow(main_window.handle());
     ActivateWindowAcrossThreads(main_window.handle());

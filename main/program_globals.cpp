@@ -10,6 +10,12 @@ PrivateFont private_font;
 ProxyBrowser main_browser;
 std::string current_page_url;
 int page_ready = 0;
+std::string pending_magnet;
+PendingDownload pending_download;
+int batch_mode = 0;
+std::string last_clipboard_text;
+ToastState toast_state;
+int tray_menu_misses = 0;
 MutexLock db_lock;
 MutexLock ajax_lock;
 Settings app_settings;
@@ -32,5 +38,8 @@ void FreeGlobals() {
     app_version.clear();
     user_agent.clear();
     current_page_url.clear();
+    pending_magnet.clear();
+    pending_download = PendingDownload{};
+    last_clipboard_text.clear();
     ajax_request = AjaxRequest{};
 }

@@ -1,9 +1,11 @@
 // The main program's global state, defined in one place and built before any window exists.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "aquarius.h"
 #include "mutex_lock.h"
+#include "pending_download.h"
 #include "settings_record.h"
 
 struct PrivateFont {
@@ -18,10 +20,27 @@ extern int screen_dpi;           // scaling percentage of the windows and the pa
 extern PrivateFont private_font;
 extern ProxyBrowser main_browser;
 
-// Page state: the address of the last load that ended with 200, and whether the
-// web application itself has loaded. Reached from the browser's callback thread.
+// Page state: the address of the last load that ended with 200, whether the web
+// application itself has loaded, and a magnet text waiting for it. Touched on the UI
+// thread only.
 extern std::string current_page_url;
 extern int page_ready;
+extern std::string pending_magnet;
+// The last download query and whether the page runs a batch; UI thread only.
+extern PendingDownload pending_download;
+extern int batch_mode;
+
+// The clipboard text last examined by the watcher.
+extern std::string last_clipboard_text;
+
+// The notice shown: its duration in seconds and the ticks counted so far.
+struct ToastState {
+    int32_t seconds = 0;
+    int32_t ticks = 0;
+};
+extern ToastState toast_state;
+// Consecutive ticks of the tray menu's timer with the mouse outside the menu.
+extern int tray_menu_misses;
 
 extern MutexLock db_lock;    // around every open-to-close of the task list file
 extern MutexLock ajax_lock;  // while an ajax request is handed to its worker

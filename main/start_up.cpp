@@ -7,16 +7,25 @@
 
 #include "aes_cipher.h"
 #include "application.h"
+#include "association_prompt.h"
+#include "batch_download_dialog.h"
 #include "browser_events.h"
+#include "clipboard_link_dialog.h"
+#include "clipboard_watcher.h"
 #include "config_file.h"
 #include "download_engine.h"
 #include "file_helpers.h"
+#include "instance_mailbox.h"
 #include "main_window.h"
 #include "message_box.h"
+#include "new_download_dialog.h"
+#include "page_bridge.h"
 #include "process_helpers.h"
 #include "program_globals.h"
 #include "run_folder.h"
 #include "settings_record.h"
+#include "toast_window.h"
+#include "tray_menu_window.h"
 #include "window_shadow.h"
 
 namespace {
@@ -32,8 +41,18 @@ bool IsSecondInstance() {
 }
 
 void HandOffAndExit(const std::string& command_line) {
-    WriteConfigValue("conn", "data", command_line.empty() ? "start" : command_line.c_str());
+    WriteMailbox(command_line.empty() ? "start" : command_line);
     forms::EndProgram(0);
+}
+
+// None of them modal; the dialogs and the toast are owned by the main window.
+void LoadOtherWindows() {
+    LoadTrayMenuWindow();
+    HWND owner = main_window.handle();
+    LoadNewDownloadDialog(owner);
+    LoadBatchDownloadDialog(owner);
+    LoadClipboardLinkDialog(owner);
+    LoadToastWindow(owner);
 }
 
 void EndWithMessage(const std::string& text) {
@@ -126,7 +145,7 @@ void StartMainWindow() {
     if (IsSecondInstance()) HandOffAndExit(command_line);
     InitOpenSsl();
     CheckHelperPrograms();
-    WriteConfigValue("conn", "data", "");
+    WriteMailbox("");
     ScaleMainWindowForDpi();
     SetWindowShadow(main_window.handle(), 0xA8A8A8, 5);
     db_lock.Create();
@@ -137,9 +156,15 @@ void StartMainWindow() {
     user_agent = "velmora_win_" + app_version;
     base_url = ReadBaseUrl();
     StartBrowserEngine();
+    forms::StartThread(PollInstanceMailbox);
     LoadPrivateFont();
+    LoadOtherWindows();
+    InstallClipboardWatcher(clipboard_link_dialog.handle(), OnClipboardChanged);
     main_window.AddTrayIcon(LoadIconA(nullptr, IDI_APPLICATION), "Velmora下载器");
+    // The page does not exist yet: the text waits for it.
+    if (command_line.find("magnet") != std::string::npos) OpenMagnetInPage(command_line);
     ShowMainWindow();
+    forms::StartThread(PromptMagnetAssociation);
     CreateMainBrowser();
 }
 

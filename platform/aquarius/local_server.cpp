@@ -16,6 +16,9 @@ constexpr size_t kMaxHead = 64 * 1024;
 constexpr long long kMaxBody = 1024 * 1024;
 constexpr DWORD kSendTimeoutMs = 5000;
 constexpr ULONGLONG kCloseGraceMs = 5000;
+// A connection that sends no whole request head in this time is closed, so idle
+// connections cannot hold every place of the server.
+constexpr ULONGLONG kHeadWaitMs = 10000;
 
 }  // namespace
 
@@ -92,10 +95,11 @@ void ServerImpl::Run() {
     for (;;) {
         fd_set readable;
         FD_ZERO(&readable);
-        FD_SET(listener_, &readable);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (stopping_) return;
+            // While every place is taken, new connections wait in the listener's backlog.
+            if (connections_.size() < kMaxConnections) FD_SET(listener_, &readable);
             for (auto& [id, connection] : connections_) FD_SET(connection.socket, &readable);
         }
         timeval wait = {0, 200 * 1000};  // how soon a stop is seen
@@ -109,9 +113,10 @@ void ServerImpl::Run() {
         for (auto it = connections_.begin(); it != connections_.end();) {
             auto current = it++;
             Connection& connection = current->second;
-            const bool keep = FD_ISSET(connection.socket, &readable) ? Receive(current->first, connection)
-                                                                     : !(connection.closing && now > connection.deadline);
-            if (!keep) DropConnection(current);
+            const bool kept = !FD_ISSET(connection.socket, &readable) || Receive(current->first, connection);
+            // A peer trickling bytes without ever finishing a head goes too.
+            const ULONGLONG limit = connection.closing ? connection.deadline : connection.head_deadline;
+            if (!kept || now > limit) DropConnection(current);
         }
     }
 }
@@ -122,10 +127,6 @@ void ServerImpl::Accept() {
     SOCKET s = accept(listener_, reinterpret_cast<sockaddr*>(&peer), &size);
     if (s == INVALID_SOCKET) return;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (connections_.size() >= kMaxConnections) {
-        closesocket(s);
-        return;
-    }
     const DWORD timeout = kSendTimeoutMs;  // a peer that reads nothing cannot hold a sender for ever
     setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
     char text[INET_ADDRSTRLEN] = {};
@@ -133,6 +134,7 @@ void ServerImpl::Accept() {
     Connection& connection = connections_[++last_connection_id_];
     connection.socket = s;
     connection.peer = text;
+    connection.head_deadline = GetTickCount64() + kHeadWaitMs;
 }
 
 bool ServerImpl::Receive(int id, Connection& connection) {
@@ -153,6 +155,7 @@ bool ServerImpl::DispatchRequests(int id, Connection& connection) {
         const size_t length = head.head_length + static_cast<size_t>(head.content_length);
         if (connection.received.size() < length) return true;
         connection.received.erase(0, length);
+        connection.head_deadline = GetTickCount64() + kHeadWaitMs;
         const std::string url = head.target.compare(0, 1, "/") == 0 ? origin_ + head.target : head.target;
         const Holder<ServerImpl> self(this);
         const std::string peer = connection.peer;

@@ -31,6 +31,7 @@ private:
         std::string received;
         bool closing = false;     // our side is shut; reading on until the peer closes
         ULONGLONG deadline = 0;   // when a closing connection is dropped all the same
+        ULONGLONG head_deadline = 0;  // when a connection without a whole request head is dropped
     };
 
     ServerImpl(SOCKET listener, std::string origin) : listener_(listener), origin_(std::move(origin)) {}

@@ -4,13 +4,14 @@
 
 #include "application.h"
 #include "drawing.h"
+#include "tray_message.h"
 
 namespace forms {
 
 namespace {
 
 const char kFormClass[] = "VelmoraForm";
-constexpr UINT kTrayMessage = WM_APP + 3;
+constexpr UINT kTrayMessage = kTrayCallbackMessage;
 constexpr int kFirstControlId = 1000;
 
 void RegisterFormClass(WNDPROC procedure) {

@@ -1,36 +1,16 @@
 """The main program started as a user starts it: single instance, companion programs,
 settings on a first start, scaling for the screen DPI, the browser at the web
 application's address, the local server and the shutdown."""
-import configparser
 import socket
 import time
 
 import pytest
 
 import wine
+from main_program import CAPTION, EXE, config, end_session, start_main
 
-EXE = "Velmora下载器.exe"
-CAPTION = "Velmora下载器主程序"
 LOCAL_SERVER = ("127.0.0.1", 50000)
 DPI_KEY = r"HKCU\Control Panel\Desktop"
-
-
-def config(folder):
-    parser = configparser.ConfigParser(interpolation=None)
-    parser.read(folder / "config", encoding="gbk")
-    return parser
-
-
-def start_main(started, folder, env, *args):
-    program = started(folder / EXE, *args, env=env)
-    assert wine.Window(CAPTION).wait(), "the main window never showed"
-    return program
-
-
-def end_session(program):
-    """Ends the program: closing only hides its window, but the end of the session destroys it."""
-    wine.Window(CAPTION).end_session()
-    return program.wait(timeout=30)
 
 
 def local_request(path):
@@ -214,3 +194,31 @@ def test_closing_only_hides_the_window_and_the_session_end_shuts_down(run_folder
     assert program.process.poll() is None
     assert end_session(program) == 0
     assert window.gone()
+
+
+def test_idle_connections_cannot_lock_the_local_server_out(run_folder, started, program_env, automation_channel):
+    program = start_main(started, run_folder, program_env)
+    automation_channel.wait("load", status=200)
+    assert wine.wait_until(lambda: _listening(LOCAL_SERVER)), "the local server never started"
+    idle = []
+    try:
+        # More silent connections than the server has places; the rest wait in its backlog.
+        for _ in range(80):
+            s = socket.socket()
+            s.setblocking(False)
+            s.connect_ex(LOCAL_SERVER)
+            idle.append(s)
+        # Silent connections are closed after 10 s, so this request is reached and answered.
+        with socket.create_connection(LOCAL_SERVER, timeout=90) as s:
+            s.settimeout(90)
+            s.sendall(b"GET /one HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+            assert s.recv(4096).startswith(b"HTTP/1.1 500")
+        # And the first silent one has been closed by the server.
+        first = idle[0]
+        first.setblocking(True)
+        first.settimeout(30)
+        assert first.recv(1) == b""
+    finally:
+        for s in idle:
+            s.close()
+    assert end_session(program) == 0

@@ -14,8 +14,8 @@
 //                                          then WM_ENDSESSION), as a log-off does
 //   windriver list CAPTION                 one line per control: name, class, place, visible, text
 //   windriver text CAPTION NAME            the control's text
-//   windriver state CAPTION NAME           "visible=V enabled=E checked=C value=N" (value: a track
-//                                          bar's position, a list's or tab's index, a progress)
+//   windriver state CAPTION NAME           "visible=V enabled=E checked=C value=N minimised=M" (value:
+//                                          a track bar's position, a list's or tab's index, a progress)
 //   windriver click CAPTION NAME [right|double] [X Y]   press and release the mouse on it
 //   windriver move CAPTION NAME X Y        move the mouse to (X, Y) inside the control
 //   windriver drag CAPTION NAME DX DY      press on its centre, move by (DX, DY), release
@@ -24,6 +24,14 @@
 //                                          TAB, LEFT, RIGHT, UP, DOWN, HOME, END, or a character)
 //   windriver choose CAPTION NAME ITEM     choose the list item with that text
 //   windriver menu ITEM [ITEM...]          choose items of the open popup menu, submenus in turn
+//   windriver shown CAPTION NAME           "1" when a visible window with that caption holds the
+//                                          control NAME, else "0" (several windows may share a caption)
+//   windriver tray CAPTION left|double|right   the mouse on the window's tray icon: clicked in
+//                                          Wine's own tray window when it shows that one icon alone
+//                                          ("tray X Y"), else the shell's callback message is posted
+//                                          with the mouse left where it is ("message X Y"); X Y is the
+//                                          mouse position at the click
+//   windriver copy TEXT                    put the text on the clipboard, as a copy in any program does
 // For windows that are not the window library's (the browser control's child window):
 //   windriver texts CAPTION                "CLASS<tab>TEXT" for each window inside it, and
 //                                          "LISTBOX-ITEM<tab>TEXT" for each item of a list box
@@ -38,11 +46,13 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
 
 #include "control_name.h"
+#include "tray_message.h"
 
 namespace {
 
@@ -268,7 +278,8 @@ std::wstring State(HWND control) {
     const bool checked = checkable && SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
     return L"visible=" + std::to_wstring(IsWindowVisible(control) ? 1 : 0) + L" enabled=" +
            std::to_wstring(IsWindowEnabled(control) ? 1 : 0) + L" checked=" + std::to_wstring(checked ? 1 : 0) +
-           L" value=" + std::to_wstring(static_cast<long long>(value));
+           L" value=" + std::to_wstring(static_cast<long long>(value)) + L" minimised=" +
+           std::to_wstring(IsIconic(control) ? 1 : 0);
 }
 
 void List(HWND window) {
@@ -346,6 +357,99 @@ int CancelSystemMenu(DWORD ms) {
     }
 }
 
+// ---- tray icon and clipboard ----
+
+struct TraySearch {
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK MatchTrayWindow(HWND window, LPARAM data) {
+    if (ClassOf(window) != L"Shell_TrayWnd" || !IsWindowVisible(window)) return TRUE;
+    reinterpret_cast<TraySearch*>(data)->found = window;
+    return FALSE;
+}
+
+// Wine without a system tray shows the icons in a window of its own, side by side, each
+// as wide as the window is high.
+HWND WineTrayWindowWithOneIcon() {
+    TraySearch search;
+    EnumWindows(MatchTrayWindow, reinterpret_cast<LPARAM>(&search));
+    if (!search.found) return nullptr;
+    RECT client;
+    GetClientRect(search.found, &client);
+    const LONG height = client.bottom - client.top, width = client.right - client.left;
+    return height > 0 && width > 0 && width < height * 2 ? search.found : nullptr;
+}
+
+int ClickTrayIcon(HWND owner, const std::wstring& how) {
+    if (how != L"left" && how != L"double" && how != L"right") return kUsage;
+    POINT at = {};
+    if (HWND tray = WineTrayWindowWithOneIcon()) {
+        RECT client;
+        GetClientRect(tray, &client);
+        POINT centre = {client.bottom / 2, client.bottom / 2};
+        ClientToScreen(tray, &centre);
+        MoveMouse(centre);
+        GetCursorPos(&at);
+        const DWORD down = how == L"right" ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
+        const DWORD up = how == L"right" ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
+        for (int i = 0; i < (how == L"double" ? 2 : 1); ++i) {
+            MouseButton(down);
+            MouseButton(up);
+        }
+        Print(L"tray " + std::to_wstring(at.x) + L" " + std::to_wstring(at.y));
+        return kFound;
+    }
+    GetCursorPos(&at);
+    const UINT message = forms::kTrayCallbackMessage;
+    bool posted = true;
+    if (how == L"left") {
+        posted = PostMessageW(owner, message, 1, WM_LBUTTONDOWN) && PostMessageW(owner, message, 1, WM_LBUTTONUP);
+    } else if (how == L"double") {
+        posted = PostMessageW(owner, message, 1, WM_LBUTTONDOWN) && PostMessageW(owner, message, 1, WM_LBUTTONUP) &&
+                 PostMessageW(owner, message, 1, WM_LBUTTONDBLCLK) && PostMessageW(owner, message, 1, WM_LBUTTONUP);
+    } else {
+        posted = PostMessageW(owner, message, 1, WM_RBUTTONDOWN) && PostMessageW(owner, message, 1, WM_RBUTTONUP);
+    }
+    if (!posted) return kFailed;
+    Print(L"message " + std::to_wstring(at.x) + L" " + std::to_wstring(at.y));
+    return kFound;
+}
+
+int CopyText(const std::wstring& text) {
+    bool opened = false;
+    for (int attempt = 0; attempt < 100 && !(opened = OpenClipboard(nullptr)); ++attempt) Sleep(20);
+    if (!opened) return kFailed;
+    EmptyClipboard();
+    const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    bool set = false;
+    if (memory) {
+        std::memcpy(GlobalLock(memory), text.c_str(), bytes);
+        GlobalUnlock(memory);
+        set = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+        if (!set) GlobalFree(memory);
+    }
+    CloseClipboard();
+    return set ? kFound : kFailed;
+}
+
+// A visible top-level window with the caption that holds the control.
+struct ShownSearch {
+    const std::wstring* caption;
+    const std::wstring* name;
+    bool found = false;
+};
+
+BOOL CALLBACK MatchShown(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<ShownSearch*>(data);
+    if (IsWindowVisible(window) && WindowText(window) == *search->caption && FindControl(window, *search->name)) {
+        search->found = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 int WaitFor(const std::wstring& caption, DWORD ms, bool present) {
     const DWORD start = GetTickCount();
     for (;;) {
@@ -363,6 +467,14 @@ int Run(const std::vector<std::wstring>& args) {
     }
     if (args.size() < 2) return kUsage;
     const std::wstring& command = args[0];
+    if (command == L"copy") return CopyText(args[1]);
+    if (command == L"shown") {
+        if (args.size() < 3) return kUsage;
+        ShownSearch search{&args[1], &args[2]};
+        EnumWindows(MatchShown, reinterpret_cast<LPARAM>(&search));
+        Print(search.found ? L"1" : L"0");
+        return kFound;
+    }
     if (command == L"menu") {
         for (size_t i = 1; i < args.size(); ++i) {
             HWND item = FindMenuItem(args[i]);
@@ -382,6 +494,7 @@ int Run(const std::vector<std::wstring>& args) {
                               (command == L"rect" && args.size() == 2);
     if (!window && whole_window) return kUsage;  // the open menu is read and clicked item by item
     if (command == L"close") return PostMessageW(window, WM_CLOSE, 0, 0) ? kFound : kFailed;
+    if (command == L"tray") return args.size() < 3 ? kUsage : ClickTrayIcon(window, args[2]);
     if (command == L"endsession") {
         DWORD_PTR agreed = 0;
         if (!SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, kActionWaitMs, &agreed) ||

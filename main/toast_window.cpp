@@ -1,0 +1,68 @@
+#include "toast_window.h"
+
+#include "application.h"
+#include "main_window.h"
+#include "program_globals.h"
+#include "text_convert.h"
+#include "window_shadow.h"
+
+forms::Form toast_window;
+
+namespace {
+
+using forms::ControlKind;
+
+constexpr COLORREF kNoticeColour = 0xE17100;  // RGB #0071E1
+constexpr COLORREF kErrorColour = 0x7600EC;   // RGB #EC0076
+
+const forms::ControlRow kToastControls[] = {
+    {"bq_txt", ControlKind::kTransparentLabel, "", 0, 0, 100, 35, "", forms::kHandCursor},
+    {"时钟1", ControlKind::kTimer},
+};
+
+void OnToastCreated() {
+    HWND window = toast_window.handle();
+    SetWindowLongPtrA(window, GWL_EXSTYLE, WS_EX_LAYERED);
+    SetLayeredWindowAttributes(window, 0, 220, LWA_ALPHA);
+    SetWindowShadow(window, 0xA8A8A8);
+    toast_window["bq_txt"].SetTextColour(RGB(255, 255, 255));
+    toast_window["bq_txt"].SetFontFace(private_font.face);
+}
+
+void OnToastTick() {
+    ++toast_state.ticks;
+    if (toast_state.ticks >= toast_state.seconds) {
+        toast_window.Hide();
+        toast_window["时钟1"].SetInterval(0);
+    }
+}
+
+}  // namespace
+
+void LoadToastWindow(HWND owner) {
+    toast_window.on_created = OnToastCreated;
+    toast_window.On("bq_txt", forms::Event::kLeftPressed, [](const forms::ControlEvent&) { toast_window.Hide(); });
+    toast_window.On("时钟1", forms::Event::kTick, [](const forms::ControlEvent&) { OnToastTick(); });
+    toast_window.Create({.caption = kToastCaption, .width = 200, .height = 35, .framed = false, .owner = owner,
+                         .topmost = true},
+                        kToastControls);
+}
+
+void ShowToast(const std::string& text, bool error, int seconds) {
+    if (!forms::IsUiThread()) {
+        forms::PostToUiThread([text, error, seconds] { ShowToast(text, error, seconds); });
+        return;
+    }
+    forms::Control& label = toast_window["bq_txt"];
+    label.SetText(text);
+    const int width = TextByteLength(text) * 8 + 10;
+    toast_window.SetWidth(width);
+    label.SetWidth(width - 10);
+    label.SetLeft(5);
+    toast_window.SetBackground(error ? kErrorColour : kNoticeColour);
+    toast_state = ToastState{seconds, 1};
+    // Below the main window's middle, visible or not; the left stays where it was loaded.
+    toast_window.SetTop(main_window.Top() + main_window.Height() - 100);
+    toast_window["时钟1"].SetInterval(1000);
+    toast_window.Show();
+}

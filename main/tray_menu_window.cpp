@@ -1,0 +1,92 @@
+#include "tray_menu_window.h"
+
+#include <windows.h>
+
+#include "download_manager.h"
+#include "main_window.h"
+#include "message_box.h"
+#include "program_globals.h"
+#include "window_helpers.h"
+
+forms::Form tray_menu_window;
+
+namespace {
+
+using forms::ControlKind;
+
+const forms::ControlRow kTrayMenuControls[] = {
+    {"超级按钮_显示软件", ControlKind::kImageButton, "", 0, 4, 110, 32, "显示软件", forms::kHandCursor},
+    {"标签2", ControlKind::kLabel, "", 0, 40, 110, 1},
+    {"超级按钮_软件设置", ControlKind::kImageButton, "", 0, 39, 110, 32, "软件设置", forms::kHandCursor},
+    {"标签3", ControlKind::kLabel, "", 1, 75, 110, 1},
+    {"超级按钮_退出软件", ControlKind::kImageButton, "", 0, 79, 110, 32, "退出软件", forms::kHandCursor},
+    {"时钟1", ControlKind::kTimer},
+};
+
+constexpr COLORREF kSeparatorColour = RGB(0xE5, 0xE5, 0xE5);
+
+void HideTrayMenu() {
+    tray_menu_window.Hide();
+    tray_menu_window["时钟1"].SetInterval(0);
+}
+
+void OnTrayMenuCreated() {
+    tray_menu_window.SetTopmost(true);
+    tray_menu_window["标签2"].SetBackground(kSeparatorColour);
+    tray_menu_window["标签3"].SetBackground(kSeparatorColour);
+}
+
+// Hidden at the second tick in a row with the mouse outside the menu.
+void OnTrayMenuTick() {
+    if (IsMouseOverWindow(tray_menu_window.handle())) {
+        tray_menu_misses = 0;
+        return;
+    }
+    if (++tray_menu_misses > 1) HideTrayMenu();
+}
+
+void AttachHandlers() {
+    tray_menu_window.on_created = OnTrayMenuCreated;
+    tray_menu_window.on_deactivated = HideTrayMenu;
+    tray_menu_window.On("时钟1", forms::Event::kTick, [](const forms::ControlEvent&) { OnTrayMenuTick(); });
+    tray_menu_window.On("超级按钮_显示软件", forms::Event::kClicked, [](const forms::ControlEvent&) {
+        HideTrayMenu();
+        main_window.Show();
+        ShowMainWindow();
+    });
+    // The settings window opens from here once it exists.
+    tray_menu_window.On("超级按钮_软件设置", forms::Event::kClicked, [](const forms::ControlEvent&) {
+        HideTrayMenu();
+    });
+    tray_menu_window.On("超级按钮_退出软件", forms::Event::kClicked, [](const forms::ControlEvent&) {
+        HideTrayMenu();
+        ConfirmExit(download_manager.running_count > 0);
+    });
+}
+
+}  // namespace
+
+void LoadTrayMenuWindow() {
+    AttachHandlers();
+    tray_menu_window.Create({.caption = kTrayMenuCaption, .width = 110, .height = 120, .framed = false,
+                             .centered = false, .left = 50, .top = 50, .topmost = true},
+                            kTrayMenuControls);
+}
+
+void ShowTrayMenu() {
+    POINT mouse = {};
+    GetCursorPos(&mouse);
+    tray_menu_window.SetLeft(mouse.x - 5);
+    tray_menu_window.SetTop(mouse.y - tray_menu_window.Height() + 5);
+    tray_menu_window.Show();
+    tray_menu_window.SetTopmost(true);
+    tray_menu_window["超级按钮_显示软件"].SetFocus();
+    ActivateWindowAcrossThreads(tray_menu_window.handle());
+    tray_menu_window["时钟1"].SetInterval(1000);
+    tray_menu_misses = 0;
+}
+
+void ConfirmExit(bool ask) {
+    if (ask && !forms::AskOkCancel("当前还有任务正在下载，确定关闭吗")) return;
+    main_window.Destroy();
+}

@@ -1,0 +1,62 @@
+#include "page_query_fields.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+TEST(ReadSizeField, TakesLeadingDigitsClampedElseZero) {
+    constexpr int64_t kLargest = std::numeric_limits<int64_t>::max();
+    const struct {
+        const char* text;
+        int64_t value;
+    } cases[] = {
+        {"123", 123},
+        {"0", 0},
+        {"4294967296", 4294967296LL},
+        {"9223372036854775807", kLargest},
+        {"9223372036854775808", kLargest},
+        {"99999999999999999999999", kLargest},
+        {"12abc", 12},
+        {"12 34", 12},
+        {"abc", 0},
+        {" 12", 0},
+        {"-5", 0},
+        {"", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReadSizeField(c.text), c.value) << c.text;
+}
+
+TEST(IsPlainPlayerField, RefusesWhatWouldChangeTheArgument) {
+    const struct {
+        const char* text;
+        bool plain;
+    } cases[] = {
+        {"a.mp4", true},
+        {"k=v;sid=1", true},
+        {"", true},
+        {"\xB5\xE7\xD3\xB0.mp4", true},  // GBK text
+        {"a b.mp4", false},
+        {"a\tb", false},
+        {"a\r\nb", false},
+        {"a\"b", false},
+        {"a||b", false},
+        {"a|b", true},
+        {"a\x7F", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsPlainPlayerField(c.text), c.plain) << c.text;
+}
+
+TEST(IsWebAddress, AcceptsHttpAndHttpsOnly) {
+    EXPECT_TRUE(IsWebAddress("http://127.0.0.1/a.mp4"));
+    EXPECT_TRUE(IsWebAddress("HTTPS://x/"));
+    EXPECT_FALSE(IsWebAddress("http://"));
+    EXPECT_FALSE(IsWebAddress("file:///c:/a.mp4"));
+    EXPECT_FALSE(IsWebAddress("u"));
+    EXPECT_FALSE(IsWebAddress("-o http://x/"));
+    EXPECT_FALSE(IsWebAddress(""));
+}
+
+}  // namespace
