@@ -10,6 +10,7 @@
 #include "hex_text.h"
 #include "http_request.h"
 #include "js_escape.h"
+#include "page_bridge.h"
 #include "program_globals.h"
 #include "random_nonce.h"
 #include "text_items.h"
@@ -41,22 +42,10 @@ bool IsHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// "scheme://host:port" of an address, letters in lower case.
-std::string OriginOf(const std::string& url) {
-    const size_t scheme_end = url.find("://");
-    if (scheme_end == std::string::npos) return "";
-    const size_t end = url.find_first_of("/?#", scheme_end + 3);
-    std::string origin = url.substr(0, end);
-    for (char& c : origin) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return origin;
-}
-
-// Runs the callback script unless the browser has left the web application meanwhile: a
-// reply is meant for the service's own pages only.
+// The page script runs only while the main frame still shows the web application: a
+// reply is never handed to a site the browser has moved to.
 void CallPageBack(const std::string& callback_id, const std::string& text) {
-    const ProxyFrame frame = main_browser.GetMainFrame();
-    if (OriginOf(frame.GetURL()) != OriginOf(base_url) || OriginOf(base_url).empty()) return;
-    frame.ExecuteJavaScriptEx(AjaxCallbackScript(callback_id, text), "native", 1);
+    RunPageScript(AjaxCallbackScript(callback_id, text));
 }
 
 }  // namespace
