@@ -11,10 +11,9 @@ import pytest
 
 import automation
 import fake_service
+import main_program
 import wine
 
-EXE = "Velmora下载器.exe"
-CAPTION = "Velmora下载器主程序"
 CALLBACK = "ajax.pc_callback("
 # The page's side of the callback: prints the two arguments as UTF-8 hex.
 NODE_STUB = ("const ajax = {pc_callback: (id, text) => process.stdout.write(JSON.stringify("
@@ -67,15 +66,11 @@ class Relay:
 
 
 def start_relay(started, folder, service, channel, env):
-    program = started(folder / EXE, env=env)
-    assert wine.Window(CAPTION).wait(), "the main window never showed"
-    channel.wait("load", url=service.base_url, status=200)
-    return Relay(service, channel, program)
+    return Relay(service, channel, main_program.start_ready(started, folder, env, channel, service))
 
 
 def end_session(relay):
-    wine.Window(CAPTION).end_session()
-    assert relay.program.wait(timeout=30) == 0
+    assert main_program.end_session(relay.program) == 0
 
 
 @pytest.fixture(scope="class")
@@ -87,7 +82,11 @@ def relay(tmp_path_factory):
     try:
         folder = wine.make_run_folder(tmp_path_factory.mktemp("relay") / "run")
         env = {"VELMORA_BASE_URL": service.base_url, automation.VARIABLE: channel.address}
-        started = lambda exe, **kwargs: programs.append(wine.Program(exe, **kwargs)) or programs[-1]
+
+        def started(exe, *args, **kwargs):
+            programs.append(wine.Program(exe, args, **kwargs))
+            return programs[-1]
+
         running = start_relay(started, folder, service, channel, env)
         yield running
         end_session(running)
