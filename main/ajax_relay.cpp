@@ -76,7 +76,8 @@ RelayKey DeriveRelayKey(const std::string& user_id, uint32_t time, const Bytes& 
     const Bytes mix_bytes = FourBytes(mix);
     const Bytes user_digest = Md5Bytes(BytesOf(user_id));
     if (user_digest.empty()) return {};
-    RelayKey material{Md5Bytes(Joined(user_digest, mix_bytes, nonce)), Md5Bytes(Joined(nonce, mix_bytes, FourBytes(time)))};
+    RelayKey material{Md5Bytes(Joined(user_digest, mix_bytes, nonce)),
+                      Md5Bytes(Joined(nonce, mix_bytes, FourBytes(time)))};
     if (material.key.empty() || material.iv.empty()) return {};
     return material;
 }
