@@ -14,4 +14,5 @@ else
   /usr/bin/python3 "$VELMORA_ROOT/bench/engine_throughput.py" "$@"
   /usr/bin/python3 "$VELMORA_ROOT/bench/task_list.py"
   /usr/bin/python3 "$VELMORA_ROOT/bench/archiver_throughput.py"
+  /usr/bin/python3 "$VELMORA_ROOT/bench/ajax_relay.py"
 fi

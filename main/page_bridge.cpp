@@ -1,5 +1,6 @@
 #include "page_bridge.h"
 
+#include "ajax_relay.h"
 #include "application.h"
 #include "batch_download_dialog.h"
 #include "browser_events.h"
@@ -112,8 +113,7 @@ void EndBatchDownload() {
     forms::RunOnUiThread([] { batch_mode = 0; });
 }
 
-// The ajax relay takes the payload from here; until it lands the query is answered only.
-void HandleAjaxCommand(const std::string& payload) { (void)payload; }
+void HandleAjaxCommand(const std::string& payload) { RelayAjaxRequest(payload); }
 
 void UpdatePageState(const std::string& url) {
     if (!forms::IsUiThread()) {

@@ -1,5 +1,7 @@
 #include "program_globals.h"
 
+#include "ajax_relay.h"
+
 std::string base_url;
 std::string app_version;
 std::string user_agent;
@@ -16,11 +18,13 @@ ToastState toast_state;
 int tray_menu_misses = 0;
 MutexLock ajax_lock;
 Settings app_settings;
+AjaxRequest ajax_request;
 
 void InitGlobals() {
     main_browser.Reset();
     app_settings = Settings{};
     private_font = PrivateFont{};
+    ajax_request = AjaxRequest{};
 }
 
 void FreeGlobals() {
@@ -36,4 +40,5 @@ void FreeGlobals() {
     pending_magnet.clear();
     pending_download = PendingDownload{};
     last_clipboard_text.clear();
+    ajax_request = AjaxRequest{};
 }

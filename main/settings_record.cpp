@@ -1,5 +1,6 @@
 #include "settings_record.h"
 
+#include "ajax_relay.h"
 #include "config_file.h"
 #include "download_manager.h"
 #include "file_helpers.h"
@@ -35,6 +36,7 @@ void LoadSettings() {
     system.float_position.float_y = Number("system", "float_y", "100");
     system.is_union_magnet = QueryMagnetAssociation();
     system.alerted_union_magnet = Flag("system", "alerted_union_magnet", "1");
+    system.relay_mix = ParseRelayMix(ReadConfigValue("system", "relay_mix", ""));
 
     play.front = Number("play", "front", "1");
     play.normalize = Flag("play", "normalize", "0");

@@ -1,5 +1,6 @@
 // The settings file kept in memory as one record (the global app_settings).
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "play_settings.h"
@@ -14,6 +15,7 @@ struct SystemSettings {
     FloatPosition float_position;
     bool is_union_magnet = false;
     bool alerted_union_magnet = false;
+    uint32_t relay_mix = 0;  // key material of the ajax relay; read at start, never written
 };
 
 struct DownSettings {

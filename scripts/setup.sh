@@ -18,6 +18,7 @@ packages=(
   googletest                                            # unit-test sources, built with the cross compiler
   nlohmann-json3-dev                                    # JSON documents
   python3 python3-pytest                                # system tests
+  python3-cryptography                                  # AES of the fake web service's relay side
   openssl                                               # test certificates for the HTTPS tests
   dpkg-dev                                              # apt-get source for third-party sources
   clang libclang-rt-14-dev                              # native sanitizer and fuzzer builds

@@ -14,7 +14,7 @@ class AutomationServer:
     def __init__(self):
         self._listener = socket.create_server(("127.0.0.1", 0))
         self._changed = threading.Condition()
-        self.messages = []          # every message received, in order, with "_from" set to the component
+        self.messages = []          # every message received, in order, with "_from" (the component) and "_at"
         self._taken = set()         # indexes already returned by wait()
         self._connections = {}      # component name -> socket
         self._sockets = []
@@ -123,5 +123,6 @@ class AutomationServer:
                     component = message.get("component")
                     self._connections[component] = connection
                 message["_from"] = component
+                message["_at"] = time.monotonic()  # when it arrived, for benchmarks
                 self.messages.append(message)
                 self._changed.notify_all()

@@ -1,11 +1,20 @@
 """A stand-in for the product's web service on 127.0.0.1: the web application's pages,
-which carry "velmora://" query links, and the client/ requests, answered as each test
-configures them. Every request is recorded."""
+which carry "velmora://" query links, the client/ requests, and the relayed requests of
+the paths a test registers, answered as each test configures them. Every request is
+recorded."""
+import hashlib
 import json
+import socket
+import struct
 import threading
 import time
 from dataclasses import dataclass, field
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
+
+# The mix constant the program uses unless its settings name another one.
+DEFAULT_RELAY_MIX = bytes.fromhex("5E2B9D41")
 
 
 def query_link(command, *fields):
@@ -24,6 +33,83 @@ class Request:
     path: str
     headers: dict
     body: bytes = b""
+    # Every header line as received, in order, duplicates kept.
+    header_list: list = field(default_factory=list)
+
+
+def aes_cbc(key, iv, data, encrypt):
+    """AES-128-CBC without padding over whole blocks; a trailing partial block is dropped."""
+    data = data[:len(data) // 16 * 16]
+    cipher = Cipher(algorithms.AES(key), modes.CBC(iv))
+    worker = cipher.encryptor() if encrypt else cipher.decryptor()
+    return worker.update(data) + worker.finalize()
+
+
+def zero_pad(data):
+    """1 to 16 zero bytes up to the next whole block (a whole block when already aligned)."""
+    return data + b"\0" * (16 - len(data) % 16)
+
+
+def cookie_value(cookie, key):
+    """The value of key in a cookie text: spaces removed, items split on ";", each on "="."""
+    for item in cookie.replace(" ", "").split(";"):
+        parts = item.split("=")
+        if parts[0] == key:
+            return parts[1] if len(parts) > 1 else ""
+    return ""
+
+
+def relay_key(user_id, time_value, nonce, mix=DEFAULT_RELAY_MIX):
+    """(key, iv) of one relayed request; user_id is a header text, whose bytes are latin-1."""
+    u = hashlib.md5(user_id.encode("latin-1")).digest()
+    key = hashlib.md5(u + mix + nonce).digest()
+    iv = hashlib.md5(nonce + mix + struct.pack(">I", time_value)).digest()
+    return key, iv
+
+
+@dataclass
+class RelayCall:
+    """One relayed request as the service read it."""
+    path: str
+    header_list: list
+    nonce: bytes
+    time: int
+    user_id: str
+    cookie: str
+    plaintext: bytes
+    body_length: int
+    # Set once the whole answer has been written.
+    answered: threading.Event = field(default_factory=threading.Event)
+
+    def header(self, name):
+        """Every value of the header, in order (names compared in any case)."""
+        return [v for n, v in self.header_list if n.lower() == name.lower()]
+
+
+@dataclass
+class RelayReply:
+    """The answer to a relayed request: a plaintext encrypted with the request's own key,
+    or raw bytes sent as they are; echo sends the request's plaintext back."""
+    plaintext: bytes = b""
+    raw: bytes = None
+    status: int = 200
+    echo: bool = False
+
+
+class RelayRoute:
+    """A registered relay path: what it answers, and whether answers wait for release()."""
+
+    def __init__(self, reply, hold):
+        self.reply = reply
+        self._released = threading.Event()
+        if not hold:
+            self._released.set()
+
+    def release(self):
+        self._released.set()
+
+    def wait_released(self, timeout):
+        return self._released.wait(timeout)
 
 
 @dataclass
@@ -55,11 +141,20 @@ class FakeWebService:
         # Media bodies by path: (bytes, bytes per second or None for at once).
         self.media = {}
         self.requests = []
+        # Relayed requests: the routes tests register and the calls read, in arrival order.
+        self.relay_mix = DEFAULT_RELAY_MIX
+        self.relay_routes = {}
+        self.relay_calls = []
+        self._stopped = False
+        self._connections = set()
         self._changed = threading.Condition()
         service = self
 
         class Handler(BaseHTTPRequestHandler):
             protocol_version = "HTTP/1.1"
+            # The head and the body go out as two writes: without this the body waits
+            # for the client's delayed acknowledgement of the head.
+            disable_nagle_algorithm = True
 
             def do_GET(self):
                 service._answer(self, b"")
@@ -70,6 +165,11 @@ class FakeWebService:
 
             def log_message(self, *args):
                 pass
+
+            def setup(self):
+                super().setup()
+                with service._changed:
+                    service._connections.add(self.connection)
 
         self._server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         self._server.daemon_threads = True
@@ -100,9 +200,41 @@ class FakeWebService:
                     raise AssertionError(f"no request for {path}; got {[r.path for r in self.requests]}")
                 self._changed.wait(left)
 
+    def relay(self, path, reply=None, hold=False):
+        """Answers POSTs to path as relayed requests; reply is a RelayReply, a str or bytes
+        (a plaintext), or a function of the RelayCall giving one of those."""
+        route = RelayRoute(reply if reply is not None else RelayReply(), hold)
+        self.relay_routes[path] = route
+        return route
+
+    def wait_for_relays(self, count, timeout=30):
+        """The first count relayed calls, waiting for them if needed."""
+        deadline = time.monotonic() + timeout
+        with self._changed:
+            while len(self.relay_calls) < count:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise AssertionError(f"{len(self.relay_calls)} relayed requests, not {count}")
+                self._changed.wait(left)
+            return self.relay_calls[:count]
+
     def stop(self):
+        """Stops serving; a second call does nothing."""
+        if self._stopped:
+            return
+        self._stopped = True
+        for route in self.relay_routes.values():
+            route.release()
         self._server.shutdown()
         self._server.server_close()
+        # Kept-alive connections would go on being served.
+        with self._changed:
+            connections = list(self._connections)
+        for connection in connections:
+            try:
+                connection.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
         self._thread.join(timeout=10)
 
     def _stream(self, handler, body, rate):
@@ -121,12 +253,42 @@ class FakeWebService:
         except OSError:
             pass  # the player went away
 
+    def _read_relay(self, path, header_list, body):
+        nonce, ciphertext = body[:16], body[16:]
+        headers = dict((n.lower(), v) for n, v in header_list)
+        time_value = int(headers.get("x-time", "0"))
+        cookie = headers.get("cookie", "")
+        user_id = cookie_value(cookie, "user_id")
+        key, iv = relay_key(user_id, time_value, nonce, self.relay_mix)
+        plaintext = aes_cbc(key, iv, ciphertext, encrypt=False).rstrip(b"\0")
+        return RelayCall(path, header_list, nonce, time_value, user_id, cookie, plaintext, len(body)), key, iv
+
+    def _relay_reply(self, route, call, key, iv):
+        reply = route.reply(call) if callable(route.reply) else route.reply
+        if isinstance(reply, (str, bytes)):
+            reply = RelayReply(plaintext=reply.encode("utf-8") if isinstance(reply, str) else reply)
+        if reply.raw is not None:
+            body = reply.raw
+        else:
+            body = aes_cbc(key, iv, zero_pad(call.plaintext if reply.echo else reply.plaintext), encrypt=True)
+        return Reply(reply.status, body, "application/octet-stream")
+
     def _answer(self, handler, body):
-        with self._changed:
-            self.requests.append(Request(handler.command, handler.path, dict(handler.headers), body))
-            self._changed.notify_all()
+        header_list = list(handler.headers.items())
         path = handler.path.split("?")[0]
-        if path == "/client/launcher_config":
+        # The path as the request line sent it: the handler's own collapses a leading "//".
+        raw_path = handler.requestline.split(" ")[1].split("?")[0]
+        route = self.relay_routes.get(raw_path) if handler.command == "POST" else None
+        with self._changed:
+            self.requests.append(Request(handler.command, handler.path, dict(handler.headers), body, header_list))
+            if route:
+                call, key, iv = self._read_relay(raw_path, header_list, body)
+                self.relay_calls.append(call)
+            self._changed.notify_all()
+        if route:
+            route.wait_released(120)
+            reply = self._relay_reply(route, call, key, iv)
+        elif path == "/client/launcher_config":
             reply = _reply_for(self.launcher_config)
         elif path == "/client/check_update":
             reply = _reply_for(self.check_update)
@@ -144,3 +306,6 @@ class FakeWebService:
             handler.send_header(name, value)
         handler.end_headers()
         handler.wfile.write(reply.body)
+        handler.wfile.flush()
+        if route:
+            call.answered.set()

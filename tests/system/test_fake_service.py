@@ -1,6 +1,7 @@
 """The fake web service answers as the tests configure it: pages with query links, and the
 client/ requests with UTF-8 JSON."""
 import json
+import threading
 import urllib.error
 import urllib.request
 
@@ -34,3 +35,44 @@ def test_pages_carry_query_links_and_unknown_paths_are_404(web_service):
         raise AssertionError("no error for a missing page")
     except urllib.error.HTTPError as error:
         assert error.code == 404
+
+
+def test_relay_cipher_matches_the_published_aes_128_cbc_vectors():
+    key = bytes.fromhex("2b7e151628aed2a6abf7158809cf4f3c")
+    iv = bytes.fromhex("000102030405060708090a0b0c0d0e0f")
+    plain = bytes.fromhex("6bc1bee22e409f96e93d7e117393172a" "ae2d8a571e03ac9c9eb76fac45af8e51"
+                          "30c81c46a35ce411e5fbc1191a0a52ef" "f69f2445df4f9b17ad2b417be66c3710")
+    cipher = bytes.fromhex("7649abac8119b246cee98e9b12e9197d" "5086cb9b507219ee95db113a917678b2"
+                           "73bed6b8e3c1743b7116e69e22229516" "3ff1caa1681fac09120eca307586e1a7")
+    assert fake_service.aes_cbc(key, iv, plain, encrypt=True) == cipher
+    assert fake_service.aes_cbc(key, iv, cipher, encrypt=False) == plain
+    assert fake_service.aes_cbc(key, iv, cipher + b"1234", encrypt=False) == plain  # partial block dropped
+
+
+def test_relay_route_reads_the_request_and_answers_with_its_key(web_service):
+    route = web_service.relay("/api/x", fake_service.RelayReply(echo=True, status=500), hold=True)
+    nonce, when, user = bytes(range(1, 17)), 1700000000, "42"
+    key, iv = fake_service.relay_key(user, when, nonce)
+    body = nonce + fake_service.aes_cbc(key, iv, fake_service.zero_pad("数据".encode()), encrypt=True)
+    request = urllib.request.Request(web_service.url("api/x"), data=body, method="POST",
+                                     headers={"X-Time": str(when), "Cookie": "a=1; user_id = 42=x; b=2"})
+    answers = []
+    thread = threading.Thread(target=lambda: answers.append(_read_error_body(request)))
+    thread.start()
+    call, = web_service.wait_for_relays(1)
+    assert (call.path, call.nonce, call.time, call.user_id, call.body_length) == ("/api/x", nonce, when, user, 32)
+    assert call.plaintext == "数据".encode() and call.header("x-time") == [str(when)]
+    assert not answers  # held until released
+    route.release()
+    thread.join(timeout=30)
+    status, reply = answers[0]
+    assert status == 500
+    assert fake_service.aes_cbc(key, iv, reply, encrypt=False).rstrip(b"\0") == "数据".encode()
+
+
+def _read_error_body(request):
+    try:
+        with urllib.request.urlopen(request, timeout=30) as reply:
+            return reply.status, reply.read()
+    except urllib.error.HTTPError as error:
+        return error.code, error.read()

@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "ajax_relay.h"
 #include "config_file.h"
 #include "download_manager.h"
 #include "file_helpers.h"
@@ -49,6 +50,7 @@ TEST_F(SettingsRecordTest, FirstStartTakesEveryDefaultAndCreatesTheDownloadFolde
     EXPECT_EQ(s.system.float_position.float_y, 100);
     EXPECT_FALSE(s.system.is_union_magnet);
     EXPECT_TRUE(s.system.alerted_union_magnet);
+    EXPECT_EQ(s.system.relay_mix, kDefaultRelayMix);
     EXPECT_EQ(s.play.volume, 80);
     EXPECT_EQ(s.play.front, 1);
     EXPECT_FALSE(s.play.normalize);
@@ -116,6 +118,26 @@ TEST_F(SettingsRecordTest, SaveWritesOnlyItsFiveKeys) {
     };
     for (const auto& e : expected) EXPECT_EQ(ReadConfigValue(e.section, e.key, "?"), e.value) << e.key;
     EXPECT_EQ(ReadConfigValue("play", "speed", "?"), "?");
+    EXPECT_EQ(ReadConfigValue("system", "relay_mix", "?"), "?");
+}
+
+TEST_F(SettingsRecordTest, RelayMixIsReadAsEightHexDigitsAndNeverWritten) {
+    const struct {
+        const char* value;
+        uint32_t expected;
+    } cases[] = {
+        {"00000001", 1},          {"a1B2c3D4", 0xA1B2C3D4}, {"FFFFFFFF", 0xFFFFFFFF},
+        {"", kDefaultRelayMix},   {"1234567", kDefaultRelayMix}, {"123456789", kDefaultRelayMix},
+        {"0x123456", kDefaultRelayMix}, {"1234567G", kDefaultRelayMix}, {"-1234567", kDefaultRelayMix},
+    };
+    for (const auto& c : cases) {
+        const std::string fixture = std::string("[system]\r\nrelay_mix=") + c.value + "\r\n";
+        WriteFixture(fixture);
+        LoadSettings();
+        EXPECT_EQ(app_settings.system.relay_mix, c.expected) << c.value;
+        SaveSettings();
+        EXPECT_EQ(ReadConfigValue("system", "relay_mix", "?"), c.value);
+    }
 }
 
 TEST_F(SettingsRecordTest, AssociationHelperUpdatesTheFieldsAndSaves) {
