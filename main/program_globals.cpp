@@ -13,6 +13,8 @@ PendingDownload pending_download;
 int batch_mode = 0;
 std::string last_clipboard_text;
 ToastState toast_state;
+int float_dragging = 0;
+DragOrigin float_drag_origin;
 int tray_menu_misses = 0;
 MutexLock ajax_lock;
 Settings app_settings;
@@ -21,6 +23,7 @@ void InitGlobals() {
     main_browser.Reset();
     app_settings = Settings{};
     private_font = PrivateFont{};
+    float_drag_origin = DragOrigin{};
 }
 
 void FreeGlobals() {
