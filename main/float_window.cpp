@@ -103,6 +103,8 @@ void AttachFloatHandlers() {
     float_window.on_created = OnFloatCreated;
     float_window.on_moved = OnFloatMoved;
     float_window.On("bq_speed", forms::Event::kLeftPressed, OnSpeedPressed);
+    // A press soon after a click arrives as a double click: it starts a drag all the same.
+    float_window.On("bq_speed", forms::Event::kDoubleClicked, OnSpeedPressed);
     float_window.On("bq_speed", forms::Event::kMouseMoved, OnSpeedMoved);
     float_window.On("bq_speed", forms::Event::kLeftReleased, OnSpeedReleased);
     float_window.On("bq_speed", forms::Event::kCaptureLost, [](const forms::ControlEvent&) { OnSpeedCaptureLost(); });
