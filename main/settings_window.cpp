@@ -136,7 +136,9 @@ void OpenSettingsWindow(HWND owner) {
         return;
     }
     AttachHandlers();
-    settings_window.Create({.caption = kSettingsCaption, .width = 400, .height = 250, .framed = false, .owner = owner},
+    // Above everything, as its owner may be: a notice shown over the owner lifts the owner with it.
+    settings_window.Create({.caption = kSettingsCaption, .width = 400, .height = 250, .framed = false, .owner = owner,
+                            .topmost = true},
                            kSettingsControls);
     settings_window.Show();
 }

@@ -72,6 +72,7 @@ def test_pages_and_changes(run_folder, started, program_env):
 
     # Each change writes its key and shows the notice.
     window.click("btn_set_down")
+    assert wine.wait_until(lambda: window.state("down")["visible"] == 1)
     window.choose("select_max_down_num", "10")
     saved_notice()
     assert config(run_folder)["down"]["max_down_num"] == "10"
@@ -80,6 +81,7 @@ def test_pages_and_changes(run_folder, started, program_env):
     assert config(run_folder)["down"]["retry_num"] == "3"
 
     window.click("btn_set_system")
+    assert wine.wait_until(lambda: window.state("system")["visible"] == 1)
     window.click("radio_show_float")
     saved_notice()
     assert config(run_folder)["system"]["show_float"] == "0"
