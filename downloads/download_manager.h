@@ -1,5 +1,6 @@
 // The download manager's task list (the global download_manager) and its two locks.
 #pragma once
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -36,7 +37,8 @@ struct DownloadManager {
     std::vector<std::unique_ptr<DownloadTask>> tasks;
     int task_count = 0;
     int running_count = 0;
-    int max_running = 0;  // copy of the settings' max_down_num
+    // A copy of the settings' max_down_num, set on the UI thread and read by the scheduler.
+    std::atomic<int> max_running = 0;
 };
 
 extern DownloadManager download_manager;

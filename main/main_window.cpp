@@ -3,6 +3,7 @@
 #include "application.h"
 #include "browser_events.h"
 #include "program_globals.h"
+#include "settings_window.h"
 #include "start_up.h"
 #include "tray_menu_window.h"
 #include "window_helpers.h"
@@ -42,6 +43,9 @@ void AttachHandlers() {
     };
     main_window.On("关闭1", forms::Event::kClicked, [](const forms::ControlEvent&) { main_window.Hide(); });
     main_window.On("最小化1", forms::Event::kClicked, [](const forms::ControlEvent&) { main_window.Minimise(); });
+    main_window.On("btn_show_config", forms::Event::kClicked, [](const forms::ControlEvent&) {
+        OpenSettingsWindow(main_window.handle());
+    });
     main_window.On("zs", forms::Event::kMouseMoved, [](const forms::ControlEvent&) {
         main_window.drag_anywhere = true;
     });

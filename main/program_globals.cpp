@@ -15,6 +15,8 @@ PendingDownload pending_download;
 int batch_mode = 0;
 std::string last_clipboard_text;
 ToastState toast_state;
+int float_dragging = 0;
+DragOrigin float_drag_origin;
 int tray_menu_misses = 0;
 MutexLock ajax_lock;
 Settings app_settings;
@@ -25,6 +27,7 @@ void InitGlobals() {
     app_settings = Settings{};
     private_font = PrivateFont{};
     ajax_request = AjaxRequest{};
+    float_drag_origin = DragOrigin{};
 }
 
 void FreeGlobals() {

@@ -42,6 +42,14 @@ extern ToastState toast_state;
 // Consecutive ticks of the tray menu's timer with the mouse outside the menu.
 extern int tray_menu_misses;
 
+// A left-button drag of the floating ball is under way, and where inside its label it began.
+struct DragOrigin {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+extern int float_dragging;
+extern DragOrigin float_drag_origin;
+
 extern MutexLock ajax_lock;  // while an ajax request is handed to its worker
 
 // Brings every global to its built state (objects and records empty).

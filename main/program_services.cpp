@@ -6,10 +6,8 @@
 #include "program_globals.h"
 #include "settings_record.h"
 
-// The floating ball is not part of the program yet: until it is, its figures have nowhere
-// to go. ShowToast and RunPageScript are the toast window's and the page bridge's own.
-void ShowFloatSpeed(const std::string&) {}
-void ShowFloatProgress(int) {}
+// ShowToast, RunPageScript and the floating ball's figures are the toast window's, the page
+// bridge's and the ball's own.
 
 int SettingsRetryNum() { return app_settings.down.retry_num; }
 int SettingsMaxDownNum() { return app_settings.down.max_down_num; }

@@ -16,6 +16,7 @@
 #include "download_engine.h"
 #include "download_manager.h"
 #include "file_helpers.h"
+#include "float_window.h"
 #include "instance_mailbox.h"
 #include "main_window.h"
 #include "message_box.h"
@@ -49,6 +50,7 @@ void HandOffAndExit(const std::string& command_line) {
 // None of them modal; the dialogs and the toast are owned by the main window.
 void LoadOtherWindows() {
     LoadTrayMenuWindow();
+    LoadFloatBackWindow();
     HWND owner = main_window.handle();
     LoadNewDownloadDialog(owner);
     LoadBatchDownloadDialog(owner);
@@ -174,5 +176,6 @@ void ShutDownProgram() {
     main_window.RemoveTrayIcon();
     RemoveFontResourceExA(private_font.path.c_str(), FR_PRIVATE, nullptr);
     main_browser.CloseBrowser(false);
+    DestroyFloatBackWindow();
     forms::EndProgram(0);
 }

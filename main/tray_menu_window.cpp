@@ -6,6 +6,7 @@
 #include "main_window.h"
 #include "message_box.h"
 #include "program_globals.h"
+#include "settings_window.h"
 #include "window_helpers.h"
 
 forms::Form tray_menu_window;
@@ -54,9 +55,9 @@ void AttachHandlers() {
         main_window.Show();
         ShowMainWindow();
     });
-    // The settings window opens from here once it exists.
     tray_menu_window.On("超级按钮_软件设置", forms::Event::kClicked, [](const forms::ControlEvent&) {
         HideTrayMenu();
+        OpenSettingsWindow(main_window.handle());
     });
     tray_menu_window.On("超级按钮_退出软件", forms::Event::kClicked, [](const forms::ControlEvent&) {
         HideTrayMenu();

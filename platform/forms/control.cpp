@@ -257,6 +257,18 @@ void Control::SetFocus() {
     if (window_) ::SetFocus(window_);
 }
 
+void Control::CaptureMouse() {
+    if (window_) SetCapture(window_);
+}
+
+void Control::ReleaseMouse() {
+    if (window_ && GetCapture() == window_) ReleaseCapture();
+}
+
+void Control::BringToTop() {
+    if (window_) SetWindowPos(window_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 int Control::Left() const { return PlaceInParent(window_).left; }
 int Control::Top() const { return PlaceInParent(window_).top; }
 int Control::Width() const { const RECT r = PlaceInParent(window_); return r.right - r.left; }
@@ -604,6 +616,9 @@ LRESULT Control::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
             break;
         case WM_RBUTTONDOWN:
             Raise(Event::kRightPressed, x, y);
+            break;
+        case WM_CAPTURECHANGED:
+            if (reinterpret_cast<HWND>(lparam) != window) Raise(Event::kCaptureLost);
             break;
         case WM_LBUTTONDBLCLK:
             Raise(Event::kDoubleClicked, x, y);

@@ -38,6 +38,7 @@ enum class Event {
     kItemSelected,     // a list item or a tab chosen by the user: value = its index from 0
     kFeedback,         // a, b: the two integers raised or posted to the control
     kTick,             // a timer's period passed
+    kCaptureLost,      // the mouse capture this control held went elsewhere
 };
 
 struct ControlEvent {
@@ -85,6 +86,12 @@ public:
     bool IsEnabled() const;
     void SetEnabled(bool enabled);
     void SetFocus();
+    // Mouse input goes to this control until ReleaseMouse, or until another window takes it
+    // (which raises kCaptureLost).
+    void CaptureMouse();
+    void ReleaseMouse();
+    // Above its siblings: it paints last and takes the mouse where they overlap.
+    void BringToTop();
 
     // Place and size in pixels, relative to the parent's client area.
     int Left() const;

@@ -118,7 +118,8 @@ public:
 
     // Used by the controls.
     void Raise(const std::string& control, Event event, const ControlEvent& details);
-    void PaintBackground(HDC dc, POINT origin, SIZE size) const;
+    // What the form shows behind its controls; a form may paint more than its colour.
+    virtual void PaintBackground(HDC dc, POINT origin, SIZE size) const;
     void StartDrag();
 
 private:
