@@ -6,3 +6,4 @@ set -euo pipefail
 bash "$VELMORA_ROOT/scripts/build.sh" win64 >/dev/null
 start_display
 /usr/bin/python3 "$VELMORA_ROOT/bench/engine_throughput.py"
+/usr/bin/python3 "$VELMORA_ROOT/bench/task_list.py"

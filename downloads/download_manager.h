@@ -43,11 +43,13 @@ extern DownloadManager download_manager;
 extern MutexLock task_list_lock;  // the list and its counts; taken before db_lock
 extern MutexLock db_lock;         // around every open-to-close of the task list file
 
-// Holds a lock for one scope (the owner may take it again inside).
+// Holds task_list_lock or db_lock for one scope; the owner may take it again inside.
+// A thread that holds it already through a LockHold only counts the nesting: under Wine
+// every wait on a mutex is a trip to the server, and the poll nests many.
 class LockHold {
 public:
-    explicit LockHold(MutexLock& lock) : lock_(lock) { lock_.Lock(); }
-    ~LockHold() { lock_.Unlock(); }
+    explicit LockHold(MutexLock& lock);
+    ~LockHold();
     LockHold(const LockHold&) = delete;
     LockHold& operator=(const LockHold&) = delete;
 

@@ -9,6 +9,24 @@
 #include "task_list.h"
 #include "task_status.h"
 
+namespace {
+
+// Stopped and deleted in the engine, and no longer counted as running; the caller holds
+// task_list_lock.
+void EndEngineTask(EngineTask& engine) {
+    if (engine.handle != 0) {
+        XL_ForceStopTask(engine.handle);
+        XL_DeleteTask(engine.handle);
+        engine.handle = 0;
+    }
+    if (engine.started) {
+        engine.started = false;
+        DecreaseRunningCount(false);
+    }
+}
+
+}  // namespace
+
 void PauseTask(const std::string& task_id) {
     LockHold hold(task_list_lock);
     DownloadTask* task = FindTask(task_id);
@@ -20,16 +38,7 @@ void RemoveTaskFromList(const std::string& task_id) {
     DownloadTask* task = FindTask(task_id);
     if (!task) return;
     // Unseen downloads must not go on: the engine task goes with the list entry.
-    EngineTask& engine = task->engine;
-    if (engine.handle != 0) {
-        XL_ForceStopTask(engine.handle);
-        XL_DeleteTask(engine.handle);
-        engine.handle = 0;
-    }
-    if (engine.started) {
-        engine.started = false;
-        DecreaseRunningCount(false);
-    }
+    EndEngineTask(task->engine);
     RemoveTask(task_id, false, false);
 }
 
@@ -106,15 +115,7 @@ void ForceFinishTask(const std::string& task_id) {
     if (!task) return;
     EngineTask& engine = task->engine;
     const std::string folder = task->record.save_path + "\\";
-    if (engine.handle != 0) {
-        XL_ForceStopTask(engine.handle);
-        XL_DeleteTask(engine.handle);
-        engine.handle = 0;
-    }
-    if (engine.started) {
-        engine.started = false;
-        DecreaseRunningCount(false);
-    }
+    EndEngineTask(engine);
     const std::string target = folder + task->record.filename;
     if (!CopyFileA((target + ".td").c_str(), target.c_str(), TRUE)) return;
     task->record.status = kTaskCompleted;

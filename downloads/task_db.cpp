@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <wincrypt.h>
 
+#include <map>
+
 #include "download_manager.h"
 #include "run_folder.h"
 #include "task_file_disk.h"
@@ -21,25 +23,36 @@ TaskListFile& TheFile() {
     return file;
 }
 
+// Sealing and opening are slow (milliseconds each); the tasks of one site share their
+// cookie, so each distinct cookie is sealed and opened once per run.
+std::map<std::string, std::string> sealed_of;  // cookie -> its seal
+std::map<std::string, std::string> opened_of;  // seal -> its cookie
+
 // The cookie is a login: on the disk it is sealed for the current user.
 std::string ProtectCookie(const std::string& cookie) {
     if (cookie.empty()) return "";
+    if (const auto known = sealed_of.find(cookie); known != sealed_of.end()) return known->second;
     DATA_BLOB in{static_cast<DWORD>(cookie.size()), reinterpret_cast<BYTE*>(const_cast<char*>(cookie.data()))};
     DATA_BLOB out{};
     if (!CryptProtectData(&in, L"velmora", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) return "";
     std::string sealed(reinterpret_cast<const char*>(out.pbData), out.cbData);
     LocalFree(out.pbData);
+    sealed_of[cookie] = sealed;
+    opened_of[sealed] = cookie;
     return sealed;
 }
 
 // One that cannot be opened (another user's, or damaged) comes back empty.
 std::string UnprotectCookie(const std::string& sealed) {
     if (sealed.empty()) return "";
+    if (const auto known = opened_of.find(sealed); known != opened_of.end()) return known->second;
     DATA_BLOB in{static_cast<DWORD>(sealed.size()), reinterpret_cast<BYTE*>(const_cast<char*>(sealed.data()))};
     DATA_BLOB out{};
     if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) return "";
     std::string cookie(reinterpret_cast<const char*>(out.pbData), out.cbData);
     LocalFree(out.pbData);
+    opened_of[sealed] = cookie;
+    sealed_of.emplace(cookie, sealed);
     return cookie;
 }
 

@@ -54,7 +54,19 @@ bool TaskFileDisk::ReadAll(std::string& bytes) {
 }
 
 bool TaskFileDisk::WriteAt(uint64_t offset, std::string_view bytes) {
-    return file_ != INVALID_HANDLE_VALUE && Seek(offset) && WriteAll(file_, bytes);
+    if (file_ == INVALID_HANDLE_VALUE) return false;
+    // Each write names its place: no separate seek.
+    while (!bytes.empty()) {
+        OVERLAPPED place{};
+        place.Offset = static_cast<DWORD>(offset);
+        place.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 20));
+        if (!WriteFile(file_, bytes.data(), chunk, &written, &place) || written == 0) return false;
+        bytes.remove_prefix(written);
+        offset += written;
+    }
+    return true;
 }
 
 bool TaskFileDisk::Truncate(uint64_t size) {

@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <random>
+#include <unordered_map>
 
 #include "download_page.h"
 #include "failure_log.h"
@@ -16,6 +18,9 @@
 namespace {
 
 bool scheduler_stopped = false;  // read and written under task_list_lock
+// The first task of each id, kept beside the list under task_list_lock: the poll finds
+// each of its tasks several times a pass.
+std::unordered_map<std::string, DownloadTask*> first_of;
 
 std::vector<std::unique_ptr<DownloadTask>>& Tasks() { return download_manager.tasks; }
 
@@ -49,10 +54,8 @@ void ChangeStatus(const std::string& task_id, int32_t status, const std::string&
 }  // namespace
 
 DownloadTask* FindTask(const std::string& task_id) {
-    for (const std::unique_ptr<DownloadTask>& task : Tasks()) {
-        if (task->record.task_id == task_id) return task.get();
-    }
-    return nullptr;
+    const auto found = first_of.find(task_id);
+    return found == first_of.end() ? nullptr : found->second;
 }
 
 std::string AddTask(const std::string& task_id, int32_t status, const std::string& save_path,
@@ -66,6 +69,7 @@ std::string AddTask(const std::string& task_id, int32_t status, const std::strin
                         cookie};
         BuildEngineTask(*task);
         record = task->record;
+        first_of.emplace(record.task_id, task.get());
         Tasks().push_back(std::move(task));
         download_manager.task_count = static_cast<int>(Tasks().size());
     }
@@ -133,7 +137,8 @@ void AddTaskRow(const std::string& task_id, const std::string& filename, const s
 void RemoveTaskRow(const std::string& task_id) { RunDownloadPageScript("remove_item", {task_id}); }
 
 void RemoveTask(const std::string& task_id, bool delete_file, bool take_lock) {
-    if (take_lock) task_list_lock.Lock();
+    std::optional<LockHold> hold;
+    if (take_lock) hold.emplace(task_list_lock);
     auto& tasks = Tasks();
     for (auto it = tasks.begin(); it != tasks.end(); ++it) {
         if ((*it)->record.task_id != task_id) continue;
@@ -142,19 +147,25 @@ void RemoveTask(const std::string& task_id, bool delete_file, bool take_lock) {
         // name may be the user's, and the engine's temporary files are its to remove.
         const bool own_file = (*it)->record.status == kTaskCompleted;
         tasks.erase(it);
+        first_of.erase(task_id);
+        for (const std::unique_ptr<DownloadTask>& other : tasks) {
+            if (other->record.task_id == task_id) {
+                first_of.emplace(task_id, other.get());
+                break;
+            }
+        }
         download_manager.task_count = static_cast<int>(tasks.size());
         DeleteTaskRecord(task_id);
         RemoveTaskRow(task_id);
         if (delete_file && own_file) DeleteFileA(path.c_str());
         break;
     }
-    if (take_lock) task_list_lock.Unlock();
 }
 
 void DecreaseRunningCount(bool take_lock) {
-    if (take_lock) task_list_lock.Lock();
+    std::optional<LockHold> hold;
+    if (take_lock) hold.emplace(task_list_lock);
     download_manager.running_count -= 1;
-    if (take_lock) task_list_lock.Unlock();
 }
 
 std::string PickNextWaitingTask() {
@@ -298,6 +309,8 @@ bool PollTask(size_t position, PollTotals& totals) {
 
 void PollTasks() {
     LockHold hold(task_list_lock);
+    // Every started task writes its record: the list file's lock is held once for the pass.
+    LockHold file_hold(db_lock);
     PollTotals totals;
     const size_t count = Tasks().size();
     for (size_t position = 0; position < count && position < Tasks().size(); ++position) {

@@ -77,6 +77,10 @@ class AutomationServer:
 
     def stop(self):
         self._stopping = True
+        try:
+            self._listener.shutdown(socket.SHUT_RDWR)  # wakes the accepting thread
+        except OSError:
+            pass
         self._listener.close()
         for s in list(self._sockets):
             try:

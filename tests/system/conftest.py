@@ -6,6 +6,7 @@ import pytest
 
 import automation
 import fake_service
+import servers
 import wine
 
 
@@ -37,6 +38,14 @@ def free_port():
             s.bind(("127.0.0.1", 0))
             return s.getsockname()[1]
     return pick
+
+
+@pytest.fixture(scope="module")
+def faults():
+    """The fault server of the download tests, one per test module."""
+    server = servers.FaultServer()
+    yield server
+    server.stop()
 
 
 @pytest.fixture

@@ -71,7 +71,11 @@ class DownloadHost:
         args = ["--slow-writes"] if slow_writes else []
         self.program = wine.Program(self.folder / HOST, args, log_dir=self.folder,
                                     env={automation.VARIABLE: self.channel.address})
-        self.channel.wait_for_component(COMPONENT, timeout=60)
+        try:
+            self.channel.wait_for_component(COMPONENT, timeout=60)
+        except AssertionError:
+            log = (self.folder / "download_host.log").read_text(errors="replace")
+            raise AssertionError(f"the host never connected: exit {self.program.process.poll()}, log {log!r}")
 
     def command(self, kind, timeout=60, **fields):
         done = self.channel.inject(dict(fields, type=kind), component=COMPONENT, timeout=timeout)

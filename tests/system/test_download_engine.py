@@ -31,13 +31,6 @@ def nginx(files, tmp_path_factory):
 
 
 @pytest.fixture(scope="module")
-def faults():
-    server = servers.FaultServer()
-    yield server
-    server.stop()
-
-
-@pytest.fixture(scope="module")
 def folder(tmp_path_factory):
     return engine.make_engine_folder(tmp_path_factory.mktemp("engine") / "run")
 

@@ -153,7 +153,6 @@ void RunCommand(const nlohmann::json& message) {
         HoldListFile(kind == "hold_list_file");
         done["held"] = held_list_file != INVALID_HANDLE_VALUE;
     } else if (kind == "destroy") {
-        ShowWindow(host_window, SW_HIDE);
         StopAllDownloads();
         channel.Send(done);
         DestroyWindow(host_window);
@@ -219,9 +218,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     kind.hInstance = instance;
     kind.lpszClassName = L"DownloadHost";
     RegisterClassW(&kind);
-    host_window = CreateWindowW(L"DownloadHost", L"download host", WS_OVERLAPPEDWINDOW, 60, 60, 700, 400, nullptr,
-                                nullptr, instance, nullptr);
-    if (!host_window) return 1;
+    // Never shown: a message-only window carries the commands and the poll's timer.
+    host_window = CreateWindowW(L"DownloadHost", L"download host", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance,
+                                nullptr);
+    if (!host_window) {
+        std::fprintf(stderr, "download host: no window (error %lu)\n", GetLastError());
+        return 1;
+    }
 
     db_lock.Create();
     XL_Init();

@@ -1,0 +1,166 @@
+"""Kills of the download host at seeded random moments, with downloads running and task
+commands going on, some with the list file's writes slowed so that kills land inside
+them. After every restart the task list file holds what it must; at the end every
+download is whole and each resume was a range request."""
+import hashlib
+import os
+import random
+import re
+import threading
+import time
+from pathlib import Path
+
+import pytest
+
+import download_host
+import servers
+
+MIB = 1 << 20
+RATE = 300 * 1024
+TASKS = 20
+ROUNDS = 5
+
+
+@pytest.fixture(scope="module")
+def nginx(tmp_path_factory):
+    root = tmp_path_factory.mktemp("killfiles")
+    for i in range(TASKS):
+        (root / f"k{i}.bin").write_bytes(os.urandom(MIB + i * 4099))
+    server = servers.Nginx(tmp_path_factory.mktemp("killnginx"), root, rate="300k")
+    yield server
+    server.stop()
+
+
+def digest(path) -> str:
+    return hashlib.sha256(Path(path).read_bytes()).hexdigest()
+
+
+class Commands(threading.Thread):
+    """Task commands at random moments until the host dies; what returned is kept."""
+
+    def __init__(self, host, rng, ids, state):
+        super().__init__(daemon=True)
+        self.host, self.rng, self.ids, self.state = host, rng, ids, state
+
+    def run(self):
+        try:
+            while True:
+                time.sleep(self.rng.uniform(0.05, 0.4))  # the moments are the test's stimulus
+                live = [t for t in self.ids if t not in self.state["removed"]]
+                task = self.rng.choice(live)
+                roll = self.rng.random()
+                if roll < 0.03 and self.state["deletions"] < 3:
+                    self.state["deletions"] += 1
+                    self.state["deleting"].add(task)
+                    self.host.menu("delete", task)
+                elif roll < 0.05 and self.state["deletions"] < 3:
+                    self.state["deletions"] += 1
+                    self.state["deleting"].add(task)  # gone or not, should the kill land inside
+                    self.host.menu("del_list", task)
+                    self.state["removed"].add(task)  # its removal returned
+                elif roll < 0.4:
+                    self.host.menu("pause", task)
+                else:
+                    self.host.menu("start", task)
+        except Exception:  # the host was killed under it
+            return
+
+
+def check_restored(host, state, added):
+    """The invariants of the list after a restart; returns the restored tasks."""
+    tasks, _ = host.tasks()
+    removed_seen = {c[2][0] for c in state["rows_removed"]}
+    expected = [t for t in added if t not in state["removed"] and t not in removed_seen]
+    optional = state["deleting"]
+    present = list(tasks)
+    assert len(present) == len(set(present)), present
+    assert [t for t in present if t not in optional] == [t for t in expected if t not in optional], \
+        (present, expected)
+    for task_id, task in tasks.items():
+        name, url = added[task_id]
+        # A kill between the engine's finish and the poll that sees it leaves the finished
+        # file behind; the task downloads again and the engine gives it the next free name.
+        stem = name[:-4]
+        assert re.fullmatch(re.escape(stem) + r"(\(\d+\))?\.bin", task["file_name"]), task
+        assert task["url"] == url and task["size"] > 0, task
+        if task_id in state["completed"]:
+            assert task["status"] == 3, task
+        assert task["status"] in (-1, 2, 3), task
+        assert task["progress"] >= state["progress"].get(task_id, 0), (task, state["progress"].get(task_id))
+    return tasks
+
+
+def remember(host, state):
+    """What the page was told before the kill."""
+    for _, name, args in host.calls():
+        if name == "set_status" and args[1] == "3":
+            state["completed"].add(args[0])
+        elif name == "set_progress":
+            state["progress"][args[0]] = int(args[1])
+        elif name == "remove_item":
+            state["rows_removed"].append((None, name, args))
+
+
+def test_kills_at_random_moments_lose_nothing(tmp_path, nginx):
+    seed = int(os.environ.get("VELMORA_KILL_SEED", random.randrange(1 << 30)))
+    print(f"kill test seed {seed}")
+    rng = random.Random(seed)
+    folder = tmp_path / "run"
+    state = {"removed": set(), "deleting": set(), "deletions": 0, "completed": set(), "progress": {},
+             "rows_removed": []}
+    added = {}
+    host = download_host.DownloadHost(folder)
+    try:
+        host.command("limit", value=6)
+        for i in range(TASKS):
+            name = f"k{i}.bin"
+            task = host.add(name, nginx.url(f"slow/{name}"), size=MIB + i * 4099)
+            added[task] = (name, nginx.url(f"slow/{name}"))
+        ids = list(added)
+        for round_ in range(ROUNDS):
+            commands = Commands(host, rng, ids, state)
+            commands.start()
+            time.sleep(rng.uniform(0.5, 3.0))  # the kill's moment, drawn from the seed
+            host.kill()
+            commands.join(timeout=30)
+            remember(host, state)
+            host = download_host.DownloadHost(folder, slow_writes=round_ % 2 == 0)
+            host.command("limit", value=6)
+            host.command("restore")
+            tasks = check_restored(host, state, added)
+            print(f"round {round_}: {len(tasks)} tasks, {len(state['completed'])} seen completed, "
+                  f"{len(state['removed']) + len(state['rows_removed'])} removed, "
+                  f"statuses {sorted(t['status'] for t in tasks.values())}")
+            for task_id, task in tasks.items():
+                if task["status"] == 2 and rng.random() < 0.8:
+                    host.menu("start", task_id)
+        # The last run: everything left finishes.
+        host.kill()
+        host = download_host.DownloadHost(folder)
+        host.command("limit", value=TASKS)
+        host.command("restore")
+        tasks = check_restored(host, state, added)
+        for task_id, task in tasks.items():
+            if task["status"] == 2:
+                host.menu("start", task_id)
+        for task_id, task in tasks.items():
+            if task["status"] != 3:
+                host.wait_call("set_status", task_id, "3", "已完成", timeout=120)
+        tasks, _ = host.tasks()
+        for task_id, task in tasks.items():
+            name = added[task_id][0]
+            assert task["status"] == 3
+            assert digest(host.save / task["file_name"]) == digest(nginx.root / name), task
+    finally:
+        host.kill()
+    # Each later request of a file carried on from what was kept, fetching little twice.
+    fetched = {}
+    for line in nginx.log.read_text().splitlines():
+        uri, status, rest = line.split(" ", 2)
+        parts = rest.split('"')
+        fetched.setdefault(uri, []).append((int(status), parts[1], int(parts[4].strip() or 0)))
+    for uri, requests in fetched.items():
+        size = (nginx.root / uri.rsplit("/", 1)[1]).stat().st_size
+        for (status, ranged, sent), before in zip(requests[1:], requests):
+            assert ranged or before[2] < 64 * 1024, (uri, requests)
+        assert sum(r[2] for r in requests) <= size + (len(requests) - 1) * 2 * RATE, (uri, requests)
