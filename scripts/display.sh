@@ -11,10 +11,18 @@ start_display() {
   # Wine's background services must not inherit the runner's output pipes.
   /usr/lib/wine/wineserver -p >/dev/null 2>&1 </dev/null || true  # one may already run for this prefix
   env "${WINE_LOCALE[@]}" "$WINE64" cmd /c exit >/dev/null 2>&1 </dev/null || true
+  # Wine ends its desktop a moment after the last program that used it; a program started
+  # in that moment gets no windows. One waiting window driver keeps the desktop for the run.
+  local driver="$VELMORA_BUILD/win64/tools/windriver.exe"
+  if [ -f "$driver" ]; then
+    env "${WINE_LOCALE[@]}" "$WINE64" "$driver" wait "velmora: the run's desktop" 86400000 >/dev/null 2>&1 </dev/null &
+    DESKTOP_KEEPER_PID=$!
+  fi
   trap stop_display EXIT
 }
 
 stop_display() {
+  [ -n "${DESKTOP_KEEPER_PID:-}" ] && kill "$DESKTOP_KEEPER_PID" 2>/dev/null || true
   /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
   [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
 }

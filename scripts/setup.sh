@@ -21,7 +21,7 @@ packages=(
   openssl                                               # test certificates for the HTTPS tests
   dpkg-dev                                              # apt-get source for third-party sources
   clang libclang-rt-14-dev                              # native sanitizer and fuzzer builds
-  nodejs                                                # a real JavaScript parser for escaping tests
+  nodejs                                                # a real JavaScript parser for escaping tests; its npm fetches jQuery
   nginx-light                                           # real web server for download tests
   openssl                                               # a test certificate for the engine's https test
   curl                                                  # native downloads the engine's benchmark compares with

@@ -12,16 +12,6 @@ AutomationChannel& Channel() {
     return *channel;
 }
 
-std::string HexOf(const std::string& bytes) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char byte : bytes) {
-        hex += kDigits[byte >> 4];
-        hex += kDigits[byte & 15];
-    }
-    return hex;
-}
-
 }  // namespace
 
 void OpenAutomation(InjectionHandler handler) { Channel().Open(kAutomationVariable, "aquarius2.dll", handler); }
@@ -38,7 +28,7 @@ void ReportScript(int browser_id, const std::string& frame_url, const std::strin
                     {"browser", browser_id},
                     {"frame_url", frame_url},
                     {"code", code},
-                    {"code_hex", HexOf(code)},
+                    {"code_hex", HexOfBytes(code)},
                     {"script_url", script_url},
                     {"start_line", start_line}});
 }
@@ -60,10 +50,7 @@ void ReportContextMenu(int browser_id, bool shown) {
 }
 
 void ReportDone(const nlohmann::json& injection, nlohmann::json result) {
-    result["type"] = "done";
-    result["inject"] = injection.value("type", "");
-    result["id"] = injection.contains("id") ? injection["id"] : nlohmann::json();
-    Channel().Send(result);
+    Channel().Send(DoneReport(injection, std::move(result)));
 }
 
 }  // namespace aquarius

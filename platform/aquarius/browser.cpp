@@ -144,7 +144,11 @@ void BrowserImpl::Navigate(const std::string& url) {
     if (client_->OnBeforeBrowse(browser, frame, ProxyRequest(new RequestImpl(url)), false, false)) return;
     const EngineSettings settings = EngineImpl::Instance().settings();
     const std::string& agent = settings.user_agent.empty() ? settings.product_version : settings.user_agent;
-    const PageResponse page = LoadPage(url, agent, settings.accept_languages);
+    pageload::PageRequest request;
+    request.url = url;
+    request.user_agent = agent;
+    request.accept_language = settings.accept_languages;
+    const pageload::PageResponse page = pageload::LoadPage(request);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (closed_) return;

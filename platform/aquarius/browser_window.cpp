@@ -11,6 +11,8 @@ extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 namespace aquarius {
 
+using pageload::WideFromPageText;
+
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"AquariusBrowserWindow";

@@ -110,3 +110,21 @@ void AutomationChannel::HandleLine(const std::string& line) {
         Send({{"type", "error"}, {"message", error.what()}, {"line", line.substr(0, 200)}});
     }
 }
+
+nlohmann::json DoneReport(const nlohmann::json& injection, nlohmann::json result) {
+    result["type"] = "done";
+    result["inject"] = injection.value("type", "");
+    result["id"] = injection.contains("id") ? injection["id"] : nlohmann::json();
+    return result;
+}
+
+std::string HexOfBytes(const std::string& bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (unsigned char byte : bytes) {
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 15];
+    }
+    return hex;
+}

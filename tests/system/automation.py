@@ -106,6 +106,12 @@ class AutomationServer:
             self._start(self._read, connection)
 
     def _read(self, connection):
+        try:
+            self._read_lines(connection)
+        except OSError:
+            pass  # the component ended without closing its end (a killed program)
+
+    def _read_lines(self, connection):
         component = None
         for line in connection.makefile("rb"):
             try:

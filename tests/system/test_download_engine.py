@@ -57,14 +57,30 @@ def leftovers(save):
     return sorted(p.name for p in Path(save).glob("*.td*")) if Path(save).exists() else []
 
 
-def test_exports_are_the_eight_undecorated_functions_at_both_widths():
-    names = {"XL_Init", "XL_UnInit", "XL_CreateTask", "XL_StartTask", "XL_QueryTaskInfoEx", "XL_ForceStopTask",
-             "XL_DeleteTask", "XL_DelTempFile"}
+ENGINE_EXPORTS = {"XL_Init", "XL_UnInit", "XL_CreateTask", "XL_StartTask", "XL_QueryTaskInfoEx", "XL_ForceStopTask",
+                  "XL_DeleteTask", "XL_DelTempFile"}
+VIEW_EXPORTS = {
+    "wkeCanGoBack", "wkeCanGoForward", "wkeCreateWindow", "wkeExecCommand", "wkeGetContentHeight",
+    "wkeGetContentWidth", "wkeGetCookieW", "wkeGetFromWindow", "wkeGetHeight", "wkeGetHostWindow",
+    "wkeGetLoadingStatus", "wkeGetMediaVolume", "wkeGetUserAgent", "wkeGetUserData", "wkeGetViewDC",
+    "wkeGetWebView", "wkeGetWidth", "wkeGetZoomFactor", "wkeGlobalExec", "wkeGoBack", "wkeGoForward",
+    "wkeIsCookieEnabled", "wkeJSFunction", "wkeJSParam", "wkeJSSetGlobal", "wkeJSToBool", "wkeJSToDouble",
+    "wkeJSToFloat", "wkeJSToInt", "wkeJSToString", "wkeJSUndefined", "wkeKillFocus", "wkeLimitPlugins",
+    "wkeLoadFile", "wkeLoadHTML", "wkeLoadURL", "wkeOnAlertBox", "wkeOnConfirmBox", "wkeOnConsoleMessage",
+    "wkeOnDocumentReady", "wkeOnDownloadFile", "wkeOnJsCall", "wkeOnLoadingFinish", "wkeOnNavigation",
+    "wkeOnPromptBox", "wkeOnResponseHttp401", "wkeOnTitleChanged", "wkeOnURLChanged", "wkePaint", "wkePostURL",
+    "wkeReload", "wkeResize", "wkeRunJSW", "wkeSetCookieEnabled", "wkeSetFocus", "wkeSetMediaVolume",
+    "wkeSetTransparent", "wkeSetUserAgent", "wkeSetUserData", "wkeSetUserPwdForUrl", "wkeSetWTFString",
+    "wkeSetZoomFactor", "wkeStopLoading", "wkeTitleW", "wkeWindowMessageFilter", "wkeWindowOnPaint"}
+
+
+@pytest.mark.parametrize("dll,names", [("xldl.dll", ENGINE_EXPORTS), ("ewe.dll", VIEW_EXPORTS)])
+def test_exports_are_exactly_the_undecorated_functions_at_both_widths(dll, names):
     build = wine.BUILD.parent
-    for triplet, dll in [("x86_64-w64-mingw32", build / "win64/bin/xldl.dll"),
-                         ("i686-w64-mingw32", build / "win32/bin/xldl.dll")]:
-        assert dll.exists(), f"{dll} was not built"
-        table = subprocess.run([f"{triplet}-objdump", "-p", str(dll)], capture_output=True, text=True,
+    for triplet, path in [("x86_64-w64-mingw32", build / "win64/bin" / dll),
+                          ("i686-w64-mingw32", build / "win32/bin" / dll)]:
+        assert path.exists(), f"{path} was not built"
+        table = subprocess.run([f"{triplet}-objdump", "-p", str(path)], capture_output=True, text=True,
                                check=True).stdout
         section = table.split("[Ordinal/Name Pointer] Table")[1].split("\n\n")[0]
         exported = {line.split("]")[1].strip() for line in section.strip().splitlines()}

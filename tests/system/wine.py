@@ -56,7 +56,7 @@ def windriver(*args, timeout=60):
 
 # What every run folder holds; the build puts all of it into RUN_DIR.
 RUN_FOLDER_FILES = ["Velmora下载器.exe", "player.exe", "installer.exe", "remover.exe", "aquarius2.dll",
-                    "magassoc.exe", "libcrypto-3-x64.dll"]
+                    "ewe.dll", "magassoc.exe", "libcrypto-3-x64.dll"]
 
 
 def make_run_folder(dest: Path, tools=()) -> Path:

@@ -8,7 +8,7 @@
 
 #include "wide_text.h"
 
-namespace aquarius {
+namespace pageload {
 
 namespace {
 
@@ -55,10 +55,10 @@ void ReadBody(HINTERNET request, std::string* body) {
 
 }  // namespace
 
-PageResponse LoadPage(const std::string& url, const std::string& user_agent, const std::string& accept_language) {
+PageResponse LoadPage(const PageRequest& page) {
     PageResponse response;
-    response.url = url;
-    const std::wstring wide_url = WideFromPageText(url);
+    response.url = page.url;
+    const std::wstring wide_url = WideFromPageText(page.url);
     URL_COMPONENTS parts = {};
     parts.dwStructSize = sizeof parts;
     parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength = static_cast<DWORD>(-1);
@@ -69,22 +69,27 @@ PageResponse LoadPage(const std::string& url, const std::string& user_agent, con
     path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
     if (path.empty()) path = L"/";
 
-    Handle session(WinHttpOpen(WideFromPageText(user_agent).c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+    Handle session(WinHttpOpen(WideFromPageText(page.user_agent).c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
                                WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session) return response;
     WinHttpSetTimeouts(session.get(), 10000, 10000, 30000, 30000);
     Handle connection(WinHttpConnect(session.get(), host.c_str(), parts.nPort, 0));
     if (!connection) return response;
     const DWORD flags = parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
-    Handle request(WinHttpOpenRequest(connection.get(), L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER,
+    Handle request(WinHttpOpenRequest(connection.get(), page.post ? L"POST" : L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER,
                                       WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
     if (!request) return response;
     std::wstring current = wide_url;
     WinHttpSetStatusCallback(request.get(), FollowRedirect, WINHTTP_CALLBACK_FLAG_REDIRECT, 0);
     std::wstring headers;
-    if (!accept_language.empty()) headers = L"Accept-Language: " + WideFromPageText(accept_language) + L"\r\n";
+    if (!page.accept_language.empty()) {
+        headers = L"Accept-Language: " + WideFromPageText(page.accept_language) + L"\r\n";
+    }
+    if (page.post) headers += L"Content-Type: application/x-www-form-urlencoded\r\n";
+    const DWORD body_size = static_cast<DWORD>(page.post ? page.body.size() : 0);
+    void* body = body_size ? const_cast<char*>(page.body.data()) : WINHTTP_NO_REQUEST_DATA;
     const BOOL sent = WinHttpSendRequest(request.get(), headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
-                                         static_cast<DWORD>(headers.size()), WINHTTP_NO_REQUEST_DATA, 0, 0,
+                                         static_cast<DWORD>(headers.size()), body, body_size, body_size,
                                          reinterpret_cast<DWORD_PTR>(&current));
     if (!sent || !WinHttpReceiveResponse(request.get(), nullptr)) return response;
     DWORD status = 0, size = sizeof status;
@@ -97,4 +102,4 @@ PageResponse LoadPage(const std::string& url, const std::string& user_agent, con
     return response;
 }
 
-}  // namespace aquarius
+}  // namespace pageload

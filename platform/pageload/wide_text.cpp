@@ -4,7 +4,7 @@
 
 #include "com_dispatch.h"
 
-namespace aquarius {
+namespace pageload {
 
 std::wstring WideFromPageText(const std::string& text) {
     const int size = static_cast<int>(text.size());
@@ -23,4 +23,4 @@ std::string Utf8FromWide(const std::wstring& text) {
     return out;
 }
 
-}  // namespace aquarius
+}  // namespace pageload

@@ -1,0 +1,261 @@
+#include "view_window.h"
+
+#include <memory>
+#include <mutex>
+
+#include "control_name.h"
+#include "wide_text.h"
+
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
+namespace wke {
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"EweViewWindow";
+constexpr int kStripId = 1, kHideId = 2, kCloseId = 3, kAddressId = 4, kLogId = 5, kFirstRowId = 100;
+constexpr int kStripHeight = 28, kLineHeight = 22, kGap = 3, kButtonWidth = 70, kCommandWidth = 72;
+constexpr int kMaxLogLines = 500;
+
+struct RowControls {
+    std::string id;
+    HWND text = nullptr;
+    std::vector<HWND> buttons;
+};
+
+struct WindowData {
+    ViewWindowEvents* events = nullptr;
+    HWND strip = nullptr, hide = nullptr, close = nullptr, address = nullptr, log = nullptr;
+    std::vector<RowControls> rows;
+};
+
+HINSTANCE Module() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
+
+WindowData* DataOf(HWND window) { return reinterpret_cast<WindowData*>(GetWindowLongPtrW(window, GWLP_USERDATA)); }
+
+HWND MakeControl(HWND parent, const wchar_t* kind, DWORD style, int id, const std::string& name,
+                 const std::wstring& text = L"") {
+    HWND control = CreateWindowExW(0, kind, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Module(), nullptr);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    forms::SetControlName(control, name);
+    return control;
+}
+
+void DestroyControl(HWND control) {
+    forms::ClearControlName(control);
+    DestroyWindow(control);
+}
+
+std::wstring Wide(const std::string& utf8) { return pageload::WideFromPageText(utf8); }
+
+// One line of text: line breaks shown as blanks.
+std::wstring OneLine(std::wstring text) {
+    for (wchar_t& c : text) {
+        if (c == L'\r' || c == L'\n') c = L' ';
+    }
+    return text;
+}
+
+std::wstring RowLine(const DownloadRow& row) {
+    std::string line = row.id + " | " + row.name + " | " + row.size + " | " + row.status;
+    if (!row.status_text.empty()) line += " " + row.status_text;
+    line += " | " + (row.percent.empty() ? std::string("0") : row.percent) + "% | " + row.speed;
+    return OneLine(Wide(line));
+}
+
+void Layout(HWND window, WindowData& data) {
+    RECT client;
+    GetClientRect(window, &client);
+    const int width = client.right, height = client.bottom;
+    MoveWindow(data.strip, 0, 0, width - 2 * kButtonWidth, kStripHeight, TRUE);
+    MoveWindow(data.hide, width - 2 * kButtonWidth, 0, kButtonWidth, kStripHeight, TRUE);
+    MoveWindow(data.close, width - kButtonWidth, 0, kButtonWidth, kStripHeight, TRUE);
+    int top = kStripHeight + kGap;
+    MoveWindow(data.address, kGap, top, width - 2 * kGap, kLineHeight - kGap, TRUE);
+    top += kLineHeight;
+    const int commands = static_cast<int>(kFileMenuCommands.size()) * kCommandWidth;
+    for (const RowControls& row : data.rows) {
+        MoveWindow(row.text, kGap, top, width - commands - 2 * kGap, kLineHeight, TRUE);
+        int left = width - commands - kGap;
+        for (HWND button : row.buttons) {
+            MoveWindow(button, left, top, kCommandWidth, kLineHeight, TRUE);
+            left += kCommandWidth;
+        }
+        top += kLineHeight + kGap;
+    }
+    MoveWindow(data.log, kGap, top, width - 2 * kGap, height > top + kGap ? height - top - kGap : 0, TRUE);
+}
+
+void Rebuild(HWND window, WindowData& data, const std::vector<DownloadRow>& rows) {
+    for (RowControls& row : data.rows) {
+        DestroyControl(row.text);
+        for (HWND button : row.buttons) DestroyControl(button);
+    }
+    data.rows.clear();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const std::string name = "row_" + std::to_string(i + 1);
+        const int base = kFirstRowId + static_cast<int>(i * 16);
+        RowControls controls;
+        controls.id = rows[i].id;
+        controls.text = MakeControl(window, L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, base, name, RowLine(rows[i]));
+        for (size_t c = 0; c < kFileMenuCommands.size(); ++c) {
+            const std::string& command = kFileMenuCommands[c];
+            controls.buttons.push_back(MakeControl(window, L"BUTTON", BS_PUSHBUTTON, base + 1 + static_cast<int>(c),
+                                                   name + "_" + command, Wide(command)));
+        }
+        data.rows.push_back(std::move(controls));
+    }
+    Layout(window, data);
+}
+
+// The row and command of a pressed row button, copied out: the row may be gone by the
+// time the page's answer returns.
+bool RowCommand(const WindowData& data, int id, std::string* command, std::string* row_id) {
+    if (id < kFirstRowId) return false;
+    const size_t row = static_cast<size_t>((id - kFirstRowId) / 16), slot = static_cast<size_t>((id - kFirstRowId) % 16);
+    if (row >= data.rows.size() || slot == 0 || slot > kFileMenuCommands.size()) return false;
+    *command = kFileMenuCommands[slot - 1];
+    *row_id = data.rows[row].id;
+    return true;
+}
+
+LRESULT HandleMessage(HWND window, WindowData& data, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_CREATE:
+        data.strip = MakeControl(window, L"STATIC", SS_NOTIFY | SS_CENTERIMAGE | SS_NOPREFIX, kStripId, "title_strip");
+        data.hide = MakeControl(window, L"BUTTON", BS_PUSHBUTTON, kHideId, "btn_hide", L"hide");
+        data.close = MakeControl(window, L"BUTTON", BS_PUSHBUTTON, kCloseId, "btn_close", L"close");
+        data.address = MakeControl(window, L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, kAddressId, "address");
+        data.log = MakeControl(window, L"LISTBOX", WS_BORDER | WS_VSCROLL | LBS_NOINTEGRALHEIGHT, kLogId, "script_log");
+        Layout(window, data);
+        return 0;
+    case WM_SIZE:
+        Layout(window, data);
+        return 0;
+    case WM_COMMAND: {
+        const int id = LOWORD(wparam), code = HIWORD(wparam);
+        std::string command, row_id;
+        if (id == kStripId && code == STN_CLICKED) {
+            data.events->OnStripPressed();
+        } else if (code != BN_CLICKED) {
+        } else if (id == kHideId) {
+            data.events->OnWindowDo("hide");
+        } else if (id == kCloseId) {
+            data.events->OnWindowDo("close");
+        } else if (RowCommand(data, id, &command, &row_id)) {
+            data.events->OnFileMenu(command, row_id);
+        }
+        return 0;
+    }
+    default: {
+        LRESULT result = 0;
+        if (data.events->OnWindowMessage(message, wparam, lparam, &result)) return result;
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+    }
+}
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        auto* events = static_cast<ViewWindowEvents*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+        auto* data = new WindowData;
+        data->events = events;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(data));
+    }
+    WindowData* data = DataOf(window);
+    if (!data) return DefWindowProcW(window, message, wparam, lparam);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        LRESULT result = 0;
+        data->events->OnWindowMessage(message, wparam, lparam, &result);
+        delete data;
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+    return HandleMessage(window, *data, message, wparam, lparam);
+}
+
+void RegisterWindowClass() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        WNDCLASSEXW kind = {};
+        kind.cbSize = sizeof kind;
+        kind.style = CS_DBLCLKS;
+        kind.lpfnWndProc = WindowProc;
+        kind.hInstance = Module();
+        kind.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        kind.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        kind.lpszClassName = kWindowClass;
+        RegisterClassExW(&kind);
+    });
+}
+
+}  // namespace
+
+HWND CreateViewWindow(HWND parent, ViewWindowEvents* events) {
+    RegisterWindowClass();
+    RECT area = {0, 0, 0, 0};
+    if (parent) GetClientRect(parent, &area);
+    const DWORD style = parent ? WS_CHILD | WS_CLIPCHILDREN : WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+    return CreateWindowExW(0, kWindowClass, L"", style, 0, 0, area.right, area.bottom, parent, nullptr, Module(),
+                           events);
+}
+
+void ShowAddress(HWND window, const std::wstring& line) {
+    if (WindowData* data = DataOf(window)) {
+        SetWindowTextW(data->address, line.c_str());
+        SetWindowTextW(data->strip, line.c_str());
+    }
+}
+
+void ShowRows(HWND window, const std::vector<DownloadRow>& rows) {
+    if (WindowData* data = DataOf(window)) Rebuild(window, *data, rows);
+}
+
+void AddLogLine(HWND window, const std::wstring& script) {
+    WindowData* data = DataOf(window);
+    if (!data) return;
+    std::wstring line = OneLine(script);
+    if (line.size() > 1000) line.resize(1000);
+    SendMessageW(data->log, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    while (SendMessageW(data->log, LB_GETCOUNT, 0, 0) > kMaxLogLines) SendMessageW(data->log, LB_DELETESTRING, 0, 0);
+}
+
+void ClearLog(HWND window) {
+    if (WindowData* data = DataOf(window)) SendMessageW(data->log, LB_RESETCONTENT, 0, 0);
+}
+
+std::vector<unsigned char> CaptureWindow(HWND window, int* width, int* height) {
+    RECT client = {0, 0, 0, 0};
+    GetClientRect(window, &client);
+    *width = client.right;
+    *height = client.bottom;
+    std::vector<unsigned char> pixels;
+    if (*width <= 0 || *height <= 0) return pixels;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = *width;
+    info.bmiHeader.biHeight = -*height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ReleaseDC(nullptr, screen);
+    if (bitmap && bits) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        FillRect(memory, &client, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
+        SendMessageW(window, WM_PRINT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT | PRF_CHILDREN | PRF_ERASEBKGND);
+        GdiFlush();
+        const auto* first = static_cast<const unsigned char*>(bits);
+        pixels.assign(first, first + static_cast<size_t>(*width) * static_cast<size_t>(*height) * 4);
+        SelectObject(memory, old);
+    }
+    if (bitmap) DeleteObject(bitmap);
+    DeleteDC(memory);
+    return pixels;
+}
+
+}  // namespace wke
