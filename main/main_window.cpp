@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "browser_events.h"
+#include "download_window.h"
 #include "program_globals.h"
 #include "start_up.h"
 #include "tray_menu_window.h"
@@ -41,6 +42,7 @@ void AttachHandlers() {
         if (kind == 3) ShowTrayMenu();
     };
     main_window.On("关闭1", forms::Event::kClicked, [](const forms::ControlEvent&) { main_window.Hide(); });
+    main_window.On("btn_show_download", forms::Event::kClicked, [](const forms::ControlEvent&) { ShowDownloadWindow(); });
     main_window.On("最小化1", forms::Event::kClicked, [](const forms::ControlEvent&) { main_window.Minimise(); });
     main_window.On("zs", forms::Event::kMouseMoved, [](const forms::ControlEvent&) {
         main_window.drag_anywhere = true;

@@ -15,6 +15,7 @@
 #include "config_file.h"
 #include "download_engine.h"
 #include "download_manager.h"
+#include "download_window.h"
 #include "file_helpers.h"
 #include "instance_mailbox.h"
 #include "main_window.h"
@@ -49,6 +50,7 @@ void HandOffAndExit(const std::string& command_line) {
 // None of them modal; the dialogs and the toast are owned by the main window.
 void LoadOtherWindows() {
     LoadTrayMenuWindow();
+    LoadDownloadWindow();
     HWND owner = main_window.handle();
     LoadNewDownloadDialog(owner);
     LoadBatchDownloadDialog(owner);
@@ -172,7 +174,9 @@ void StartMainWindow() {
 void ShutDownProgram() {
     main_window.Hide();
     main_window.RemoveTrayIcon();
+    download_window.Hide();
     RemoveFontResourceExA(private_font.path.c_str(), FR_PRIVATE, nullptr);
     main_browser.CloseBrowser(false);
+    download_window.Destroy();
     forms::EndProgram(0);
 }

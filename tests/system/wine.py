@@ -191,6 +191,10 @@ class Window:
     def type(self, name, text):
         drive("type", self.caption, name, text)
 
+    def set_text(self, name, text):
+        """Replaces the control's whole text, as a select-all and typing over it would."""
+        drive("settext", self.caption, name, text)
+
     def key(self, name, key):
         drive("key", self.caption, name, key)
 

@@ -20,6 +20,7 @@
 //   windriver move CAPTION NAME X Y        move the mouse to (X, Y) inside the control
 //   windriver drag CAPTION NAME DX DY      press on its centre, move by (DX, DY), release
 //   windriver type CAPTION NAME TEXT       type the text into it
+//   windriver settext CAPTION NAME TEXT    replace the control's whole text (WM_SETTEXT)
 //   windriver key CAPTION NAME KEY         press and release a key on it (RETURN, ESCAPE, SPACE,
 //                                          TAB, LEFT, RIGHT, UP, DOWN, HOME, END, or a character)
 //   windriver choose CAPTION NAME ITEM     choose the list item with that text
@@ -554,6 +555,9 @@ int Run(const std::vector<std::wstring>& args) {
     if (command == L"click") return Click(control, rest);
     if (rest.empty()) return kUsage;
     if (command == L"type") return Type(control, rest[0]);
+    if (command == L"settext") {
+        return SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(rest[0].c_str())) ? kFound : kFailed;
+    }
     if (command == L"key") return Key(control, rest[0]);
     if (command == L"choose") return Choose(control, rest[0]);
     if (rest.size() < 2) return kUsage;
