@@ -8,3 +8,4 @@
 extern forms::Form batch_download_dialog;
 
 void LoadBatchDownloadDialog(HWND owner);
+void ConfirmBatchDownload();

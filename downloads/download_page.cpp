@@ -22,3 +22,7 @@ std::string DownloadPageScript(const std::string& function, std::initializer_lis
 void RunDownloadPageScript(const std::string& function, std::initializer_list<std::string> arguments) {
     if (page_runner) page_runner(DownloadPageScript(function, arguments));
 }
+
+bool IsDownloadPageAddress(const std::string& address, const std::string& base_url) {
+    return address.substr(0, address.find('#')) == base_url + "download_home";
+}

@@ -11,3 +11,7 @@ void SetDownloadPageRunner(PageScriptRunner runner);
 // in what it builds; nothing runs until a runner is set. UI thread only.
 std::string DownloadPageScript(const std::string& function, std::initializer_list<std::string> arguments);
 void RunDownloadPageScript(const std::string& function, std::initializer_list<std::string> arguments);
+
+// Whether the view shows the download page itself (its address without the fragment is
+// the base address followed by "download_home"): only that page may drive the window.
+bool IsDownloadPageAddress(const std::string& address, const std::string& base_url);

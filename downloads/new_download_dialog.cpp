@@ -1,5 +1,14 @@
 #include "new_download_dialog.h"
 
+#include "download_file_name.h"
+#include "download_window.h"
+#include "file_helpers.h"
+#include "folder_chooser.h"
+#include "message_box.h"
+#include "program_services.h"
+#include "task_list.h"
+#include "window_shadow.h"
+
 forms::Form new_download_dialog;
 
 namespace {
@@ -19,9 +28,56 @@ const forms::ControlRow kNewDownloadControls[] = {
     {"btn_download", ControlKind::kImageButton, "", 20, 144, 340, 35, "立即下载", forms::kHandCursor},
 };
 
+void OnNewDownloadDialogCreated() {
+    SetWindowShadow(new_download_dialog.handle(), 0xA8A8A8, 5);
+    for (const char* name : {"标签1", "标签2", "标签3", "btn_download"}) {
+        new_download_dialog[name].SetFontFace(PrivateFontFace());
+    }
+}
+
 }  // namespace
 
+void FillNewDownloadDialog() {
+    new_download_dialog["input_save_dir"].SetText(SettingsSavePath());
+    new_download_dialog["input_filename"].SetText(NameInsideSaveFolder(ProgramPendingDownload().file_name));
+    if (ProgramBatchMode()) ConfirmNewDownload();
+}
+
+void ConfirmNewDownload() {
+    const std::string file_name = new_download_dialog["input_filename"].Text();
+    const std::string folder = new_download_dialog["input_save_dir"].Text();
+    if (file_name.empty()) {
+        forms::ShowMessage("文件名不能为空！");
+        return;
+    }
+    if (folder.empty()) {
+        forms::ShowMessage("保存路径不能为空！");
+        return;
+    }
+    SaveSettingsSavePath(folder);
+    if (!IsDirectory(folder)) EnsureDirectory(folder);
+    const PendingDownload pending = ProgramPendingDownload();
+    AddTask("", -1, folder, file_name, pending.size, pending.url, 0, pending.cookie, true);
+    new_download_dialog.Hide();
+    ShowDownloadWindow();
+}
+
+void ChooseSaveFolder(forms::Form& dialog) {
+    const std::string folder = ChooseFolder("选择保存目录", true, SettingsSavePath(), false, true, dialog.handle());
+    if (!folder.empty()) dialog["input_save_dir"].SetText(folder);
+}
+
 void LoadNewDownloadDialog(HWND owner) {
+    new_download_dialog.on_created = OnNewDownloadDialogCreated;
+    new_download_dialog.on_can_close = [] {
+        new_download_dialog.Hide();
+        return false;
+    };
+    new_download_dialog.On("标签2", forms::Event::kFeedback, [](const forms::ControlEvent&) { FillNewDownloadDialog(); });
+    new_download_dialog.On("btn_download", forms::Event::kClicked, [](const forms::ControlEvent&) { ConfirmNewDownload(); });
+    new_download_dialog.On("btn_select_dir", forms::Event::kClicked,
+                           [](const forms::ControlEvent&) { ChooseSaveFolder(new_download_dialog); });
+    new_download_dialog.On("关闭1", forms::Event::kClicked, [](const forms::ControlEvent&) { new_download_dialog.Hide(); });
     new_download_dialog.Create({.caption = "下载设置", .width = 380, .height = 187, .framed = false,
                                 .centered = false, .left = 50, .top = 50, .owner = owner},
                                kNewDownloadControls);

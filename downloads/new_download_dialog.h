@@ -8,3 +8,9 @@
 extern forms::Form new_download_dialog;
 
 void LoadNewDownloadDialog(HWND owner);
+// The page bridge's fill of the dialog from the pending download; in a batch it confirms at once.
+void FillNewDownloadDialog();
+void ConfirmNewDownload();
+// The folder chooser of either dialog: opens at the saved folder; a choice goes to the
+// dialog's input_save_dir.
+void ChooseSaveFolder(forms::Form& dialog);

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "pending_download.h"
+
 // Toasts: a short notice, shown for seconds; error gives the error colour.
 void ShowToast(const std::string& text, bool error, int seconds = 4);
 // Runs a script in the main page (the batch dialog reports to it).
@@ -31,3 +33,8 @@ int ProgramScreenDpi();
 std::string PrivateFontFace();
 // The window that owns the download dialogs; null before it exists.
 HWND ProgramMainWindow();
+// The last download the page asked for, and whether the page's batch is open (the batch
+// dialog's close ends it).
+PendingDownload ProgramPendingDownload();
+bool ProgramBatchMode();
+void EndProgramBatchMode();

@@ -387,3 +387,11 @@ int WKE_CALL WkeView::LayeredPaintEntry(wkeWebView view, HDC, int, int, const RE
     if (self) PaintLayeredWindow(self->host_window_, area, EWE(wkeGetViewDC)(view));
     return 1;
 }
+
+wkeJSValue WkeJsParam(wkeJSState state, int position) { return EWE(wkeJSParam)(state, position); }
+wkeJSValue WkeJsUndefined(wkeJSState state) { return EWE(wkeJSUndefined)(state); }
+std::string WkeJsToText(wkeJSState state, wkeJSValue value) { return Utf16ToGbk(EWE(wkeJSToString)(state, value)); }
+wkeJSValue WkeJsFunction(wkeJSState state, wkeNativeFunctionEntry* entry) { return EWE(wkeJSFunction)(state, entry); }
+void WkeJsSetGlobal(wkeJSState state, const Bytes& name, wkeJSValue value) {
+    EWE(wkeJSSetGlobal)(state, WidePointer(name), value);
+}

@@ -149,3 +149,10 @@ extern WkeView download_view;
 
 // The published jQuery 3.2.1 minified script.
 const std::string& JQueryScript();
+
+// The page's side of a native function call, over ewe.dll's functions of the same names.
+wkeJSValue WkeJsParam(wkeJSState state, int position);
+wkeJSValue WkeJsUndefined(wkeJSState state);
+std::string WkeJsToText(wkeJSState state, wkeJSValue value);
+wkeJSValue WkeJsFunction(wkeJSState state, wkeNativeFunctionEntry* entry);
+void WkeJsSetGlobal(wkeJSState state, const Bytes& name, wkeJSValue value);

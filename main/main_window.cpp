@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "browser_events.h"
+#include "download_window.h"
 #include "program_globals.h"
 #include "settings_window.h"
 #include "start_up.h"
@@ -42,6 +43,7 @@ void AttachHandlers() {
         if (kind == 3) ShowTrayMenu();
     };
     main_window.On("关闭1", forms::Event::kClicked, [](const forms::ControlEvent&) { main_window.Hide(); });
+    main_window.On("btn_show_download", forms::Event::kClicked, [](const forms::ControlEvent&) { ShowDownloadWindow(); });
     main_window.On("最小化1", forms::Event::kClicked, [](const forms::ControlEvent&) { main_window.Minimise(); });
     main_window.On("btn_show_config", forms::Event::kClicked, [](const forms::ControlEvent&) {
         OpenSettingsWindow(main_window.handle());

@@ -23,3 +23,6 @@ std::string ProgramUserAgent() { return user_agent; }
 int ProgramScreenDpi() { return screen_dpi; }
 std::string PrivateFontFace() { return private_font.face; }
 HWND ProgramMainWindow() { return main_window.handle(); }
+PendingDownload ProgramPendingDownload() { return pending_download; }
+bool ProgramBatchMode() { return batch_mode != 0; }
+void EndProgramBatchMode() { batch_mode = 0; }

@@ -15,6 +15,7 @@
 #include "config_file.h"
 #include "download_engine.h"
 #include "download_manager.h"
+#include "download_window.h"
 #include "file_helpers.h"
 #include "float_window.h"
 #include "instance_mailbox.h"
@@ -51,6 +52,7 @@ void HandOffAndExit(const std::string& command_line) {
 void LoadOtherWindows() {
     LoadTrayMenuWindow();
     LoadFloatBackWindow();
+    LoadDownloadWindow();
     HWND owner = main_window.handle();
     LoadNewDownloadDialog(owner);
     LoadBatchDownloadDialog(owner);
@@ -174,8 +176,10 @@ void StartMainWindow() {
 void ShutDownProgram() {
     main_window.Hide();
     main_window.RemoveTrayIcon();
+    download_window.Hide();
     RemoveFontResourceExA(private_font.path.c_str(), FR_PRIVATE, nullptr);
     main_browser.CloseBrowser(false);
+    download_window.Destroy();
     DestroyFloatBackWindow();
     forms::EndProgram(0);
 }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds what the main program needs and starts it under Wine, on $DISPLAY when
 # there is one, else on a virtual display of its own. Arguments go to the program.
+# Without VELMORA_BASE_URL the program talks to a local demonstration of the web
+# service (scripts/demo_service.py), which ends with the program.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 bash "$VELMORA_ROOT/scripts/build.sh" win64
@@ -8,6 +10,20 @@ if [ -z "${DISPLAY:-}" ]; then
   . "$VELMORA_ROOT/scripts/display.sh"
   start_display
   echo "run: no display given; the program runs on the virtual display $DISPLAY"
+fi
+if [ -z "${VELMORA_BASE_URL:-}" ]; then
+  demo_out="$(mktemp)"
+  /usr/bin/python3 "$VELMORA_ROOT/scripts/demo_service.py" >"$demo_out" &
+  demo_pid=$!
+  trap 'kill "$demo_pid" 2>/dev/null || true; rm -f "$demo_out"' EXIT
+  for _ in $(seq 100); do
+    [ -s "$demo_out" ] && break
+    kill -0 "$demo_pid" 2>/dev/null || { echo "run: the demo service did not start" >&2; exit 1; }
+    sleep 0.1
+  done
+  VELMORA_BASE_URL="$(head -n1 "$demo_out")"
+  export VELMORA_BASE_URL
+  echo "run: demo web service at $VELMORA_BASE_URL (set VELMORA_BASE_URL to use a real one)"
 fi
 cd "$VELMORA_BUILD/win64/bin"
 env "${WINE_LOCALE[@]}" "$WINE64" "Velmora下载器.exe" "$@"

@@ -134,7 +134,9 @@ class FakeWebService:
         # The main page offers the page queries the program understands.
         self.pages = {"/": page_with_links(query_link("download", "a.mp4", "123", "http://127.0.0.1/a.mp4", "k=v"),
                                            query_link("play", "a.mp4", "123", "http://127.0.0.1/a.mp4", "k=v"),
-                                           "velmora://batch_download/start", "velmora://batch_download/end")}
+                                           "velmora://batch_download/start", "velmora://batch_download/end"),
+                      # The download window's page: its rows come from the program's calls.
+                      "/download_home": page_with_links(title="download_home")}
         # Part of the service the program asks at start: no launch picture, no update.
         self.launcher_config = {"code": "1", "data": {"show": "0"}}
         self.check_update = {"code": "0", "data": {}}

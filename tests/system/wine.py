@@ -203,6 +203,10 @@ class Window:
         """Selects all of an edit box's text and types over it (deletes it when text is empty)."""
         drive("retype", self.caption, name, *([text] if text else []))
 
+    def set_text(self, name, text):
+        """Replaces the control's whole text, as a select-all and typing over it would."""
+        drive("settext", self.caption, name, text)
+
     def key(self, name, key):
         drive("key", self.caption, name, key)
 

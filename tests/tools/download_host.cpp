@@ -204,6 +204,9 @@ std::string ProgramUserAgent() { return "velmora_win_3.0"; }
 int ProgramScreenDpi() { return 100; }
 std::string PrivateFontFace() { return ""; }
 HWND ProgramMainWindow() { return host_window; }
+PendingDownload ProgramPendingDownload() { return {}; }
+bool ProgramBatchMode() { return false; }
+void EndProgramBatchMode() {}
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     const bool slow_writes = __argc > 1 && std::string(__argv[1]) == "--slow-writes";

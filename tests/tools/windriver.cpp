@@ -22,6 +22,7 @@
 //   windriver type CAPTION NAME TEXT       type the text into it
 //   windriver retype CAPTION NAME [TEXT]   select all of an edit box's text and type over it
 //                                          (no text: delete it)
+//   windriver settext CAPTION NAME TEXT    replace the control's whole text (WM_SETTEXT)
 //   windriver key CAPTION NAME KEY         press and release a key on it (RETURN, ESCAPE, SPACE,
 //                                          TAB, LEFT, RIGHT, UP, DOWN, HOME, END, or a character)
 //   windriver choose CAPTION NAME ITEM     choose the list item with that text
@@ -597,6 +598,9 @@ int Run(const std::vector<std::wstring>& args) {
     if (command == L"retype") return Retype(control, rest.empty() ? L"" : rest[0]);
     if (rest.empty()) return kUsage;
     if (command == L"type") return Type(control, rest[0]);
+    if (command == L"settext") {
+        return SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(rest[0].c_str())) ? kFound : kFailed;
+    }
     if (command == L"key") return Key(control, rest[0]);
     if (command == L"choose") return Choose(control, rest[0]);
     if (rest.size() < 2) return kUsage;
