@@ -71,10 +71,12 @@ class Player:
         """Clicks a control of the control bar, first bringing the bar up as a user would: the
         bar slides away while the mouse rests during play."""
         self._moves = getattr(self, "_moves", 0) + 1
-        height = self.window.rect()[3]
         video_height = self.window.rect("video")[3]
         self.window.move("video", 300 + 7 * self._moves, video_height - 12 - self._moves % 2 * 6)
-        assert wine.wait_until(lambda: self.window.rect("bg_btns")[1] == height - 55, 10), "the bar stayed away"
+        # The window's height is read with the bar's place: it may still be settling after a
+        # change of size (leaving full screen, say).
+        assert wine.wait_until(lambda: self.window.rect("bg_btns")[1] == self.window.rect()[3] - 55, 10), \
+            "the bar stayed away"
         self.window.click(control, *options)
 
     def exit_code(self, timeout=30):

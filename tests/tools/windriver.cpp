@@ -169,7 +169,7 @@ std::wstring PlaceText(HWND window) {
 
 // ---- input as a user gives it ----
 
-void MoveMouse(POINT at) {
+void SendMouseTo(POINT at) {
     INPUT input = {};
     input.type = INPUT_MOUSE;
     input.mi.dx = static_cast<LONG>((at.x * 65536LL + 32768) / GetSystemMetrics(SM_CXSCREEN));
@@ -178,6 +178,14 @@ void MoveMouse(POINT at) {
     SendInput(1, &input, sizeof input);
     SetCursorPos(at.x, at.y);
     Sleep(30);
+}
+
+// A window that appeared under a resting pointer does not see it until it moves (a click
+// there went to the window that was under it before), so the pointer always arrives.
+void MoveMouse(POINT at) {
+    POINT now = {};
+    if (GetCursorPos(&now) && now.x == at.x && now.y == at.y) SendMouseTo({at.x > 0 ? at.x - 1 : at.x + 1, at.y});
+    SendMouseTo(at);
 }
 
 void MouseButton(DWORD flags) {
