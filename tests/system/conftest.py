@@ -1,3 +1,4 @@
+import shutil
 import socket
 import subprocess
 from pathlib import Path
@@ -72,9 +73,16 @@ def program_env(web_service, automation_channel):
 
 @pytest.hookimpl(hookwrapper=True)
 def pytest_runtest_makereport(item, call):
-    """Keeps a screenshot of the virtual display for every failing test."""
+    """Keeps a screenshot of the virtual display for every failing test, and drops the folder of
+    a test that passed: each holds a copy of the programs, gigabytes over a whole run."""
     outcome = yield
     report = outcome.get_result()
+    setattr(item, "rep_" + report.when, report)
+    if report.when == "teardown" and report.passed and item.rep_setup.passed and \
+            getattr(item, "rep_call", None) is not None and item.rep_call.passed:
+        folder = getattr(item, "funcargs", {}).get("tmp_path")
+        if folder is not None:
+            shutil.rmtree(folder, ignore_errors=True)
     if report.when == "call" and report.failed:
         shots = Path(wine.ROOT / "build" / "screenshots")
         shots.mkdir(parents=True, exist_ok=True)
