@@ -125,7 +125,7 @@ def test_scripts_and_zoom_are_reported_and_shown(start_host, web_service, automa
     host.wait_event("OnLoadEnd")
     code = f"host.loaded('{web_service.base_url}')"
     script = automation_channel.wait("script")
-    assert script == dict(script, code=code, code_hex=code.encode().hex(), script_url="native", start_line=1,
+    assert script == dict(script, code=code, code_hex=code.encode().hex().upper(), script_url="native", start_line=1,
                           frame_url=web_service.base_url)
     assert automation_channel.wait("zoom")["level"] == pytest.approx(-0.8333)
     texts = window_texts()

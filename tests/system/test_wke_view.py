@@ -121,7 +121,7 @@ def test_a_second_create_is_refused_and_a_copy_stands_for_the_same_view(host):
 
 
 def hex16(text):
-    return (text + "\0").encode("utf-16-le").hex()
+    return (text + "\0").encode("utf-16-le").hex().upper()
 
 
 # One operation each: its arguments, the ewe.dll function it calls with the arguments it
@@ -324,7 +324,7 @@ def test_snapshot_is_a_top_down_bitmap_of_the_whole_content(host, automation_cha
 
 
 def test_gbk_text_becomes_utf16_with_its_terminator(host):
-    cases = [("abc", "6100620063000000"), ("", "0000"), ("中文", "2d4e87650000")]
+    cases = [("abc", "6100620063000000"), ("", "0000"), ("中文", "2D4E87650000")]
     assert [host.op("GbkToUtf16", text) for text, _ in cases] == [hex_bytes for _, hex_bytes in cases]
 
 
