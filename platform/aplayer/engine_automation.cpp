@@ -131,13 +131,3 @@ void ReportCallback(int32_t handle, int number, nlohmann::json arguments) {
     arguments["handle"] = handle;
     TheAutomation().channel.Send(arguments);
 }
-
-std::string ReportText(const std::string& gbk) {
-    const std::wstring wide = WideFromGbk(gbk);
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                           nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length, nullptr,
-                        nullptr);
-    return utf8;
-}

@@ -20,5 +20,3 @@ EngineSetup CurrentEngineSetup();
 
 void ReportCall(int32_t handle, const std::string& call, nlohmann::json arguments = nlohmann::json::object());
 void ReportCallback(int32_t handle, int number, nlohmann::json arguments = nlohmann::json::object());
-// A GBK text as UTF-8 for a report.
-std::string ReportText(const std::string& gbk);

@@ -5,6 +5,7 @@
 #include "application.h"
 #include "control_name.h"
 #include "engine_automation.h"
+#include "gbk_codec.h"
 #include "gbk_text.h"
 #include "hex_text.h"
 
@@ -411,7 +412,7 @@ void MediaEngine::OnStream(uint64_t generation, const StreamEvent& event) {
 void MediaEngine::Count(const char* call) { calls_[call]++; }
 
 int32_t MediaEngine::Open(const std::string& address) {
-    ReportCall(handle_, "OpenA", {{"address", ReportText(address)}});
+    ReportCall(handle_, "OpenA", {{"address", GbkToUtf8(address)}});
     std::lock_guard<std::mutex> hold(mutex_);
     Count("OpenA");
     if (state_ != aplayer::kStateNothing) CloseMedia();
@@ -582,7 +583,7 @@ const char* MediaEngine::GetConfig(int32_t number) {
 
 int32_t MediaEngine::SetConfig(int32_t number, const char* value) {
     const std::string text = value ? value : "";
-    ReportCall(handle_, "SetConfigA", {{"setting", number}, {"value", ReportText(text)},
+    ReportCall(handle_, "SetConfigA", {{"setting", number}, {"value", GbkToUtf8(text)},
                                        {"hex", BytesToHexText(BytesOf(text))}});
     std::lock_guard<std::mutex> hold(mutex_);
     Count("SetConfigA");
@@ -604,7 +605,7 @@ void MediaEngine::Configure(const EngineSetup& setup) {
 nlohmann::json MediaEngine::Query() {
     std::lock_guard<std::mutex> hold(mutex_);
     nlohmann::json table = nlohmann::json::object();
-    for (const auto& [number, value] : settings_.all()) table[std::to_string(number)] = ReportText(value);
+    for (const auto& [number, value] : settings_.all()) table[std::to_string(number)] = GbkToUtf8(value);
     std::string tip, x, y;
     settings_.Get(612, &tip);
     settings_.Get(606, &x);
@@ -615,9 +616,9 @@ nlohmann::json MediaEngine::Query() {
             {"duration", duration_ms_},
             {"buffering", buffering_},
             {"volume", volume_},
-            {"address", ReportText(address_)},
+            {"address", GbkToUtf8(address_)},
             {"settings", table},
-            {"tip", {{"shown", settings_.IsOn(601) && settings_.IsOn(602)}, {"text", ReportText(tip)},
+            {"tip", {{"shown", settings_.IsOn(601) && settings_.IsOn(602)}, {"text", GbkToUtf8(tip)},
                      {"x", std::atoi(x.c_str())}, {"y", std::atoi(y.c_str())}}},
             {"calls", calls_},
             {"window", reinterpret_cast<uintptr_t>(window_)}};

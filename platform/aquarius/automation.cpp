@@ -1,6 +1,7 @@
 #include "automation.h"
 
 #include "automation_channel.h"
+#include "hex_text.h"
 
 namespace aquarius {
 
@@ -28,7 +29,7 @@ void ReportScript(int browser_id, const std::string& frame_url, const std::strin
                     {"browser", browser_id},
                     {"frame_url", frame_url},
                     {"code", code},
-                    {"code_hex", HexOfBytes(code)},
+                    {"code_hex", BytesToHexText(BytesOf(code))},
                     {"script_url", script_url},
                     {"start_line", start_line}});
 }

@@ -2,15 +2,14 @@
 
 #include <cstdio>
 #include <memory>
-#include <mutex>
 
+#include "component_window.h"
 #include "engine.h"
 #include "wide_text.h"
 
-extern "C" IMAGE_DOS_HEADER __ImageBase;
-
 namespace aquarius {
 
+using pageload::MakeControl;
 using pageload::WideFromPageText;
 
 namespace {
@@ -27,7 +26,7 @@ constexpr int kLineHeight = 24;
 constexpr int kGap = 4;
 constexpr int kMaxLogLines = 500;
 
-struct WindowData {
+struct WindowData final : pageload::WindowState {
     BrowserRef browser;
     HWND address = nullptr;
     HWND log = nullptr;
@@ -35,7 +34,10 @@ struct WindowData {
     std::vector<std::string> links;
     int links_generation = 0;
     size_t log_shown = 0;
-    bool attached = false;
+
+    void Attached(HWND window) override { browser.get()->AttachWindow(window); }
+    LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
+    void Destroyed() override { browser.get()->WindowDestroyed(); }
 };
 
 struct MenuRequest {
@@ -48,25 +50,7 @@ struct PopupRequest {
     std::string url;
 };
 
-HINSTANCE Module() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
-
-WindowData* DataOf(HWND window) { return reinterpret_cast<WindowData*>(GetWindowLongPtrW(window, GWLP_USERDATA)); }
-
-HWND MakeControl(HWND parent, const wchar_t* kind, DWORD style, int id, const std::wstring& text = L"") {
-    HWND control = CreateWindowExW(0, kind, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Module(), nullptr);
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-    return control;
-}
-
-// One line of the log: line breaks shown as blanks.
-std::wstring LogLine(const std::string& code) {
-    std::wstring line = WideFromPageText(code);
-    for (wchar_t& c : line) {
-        if (c == L'\r' || c == L'\n') c = L' ';
-    }
-    return line;
-}
+WindowData* DataOf(HWND window) { return static_cast<WindowData*>(pageload::StateOf(window)); }
 
 std::wstring AddressLine(const BrowserView& view) {
     std::wstring line;
@@ -108,9 +92,8 @@ void Sync(HWND window, WindowData& data) {
         Layout(window, data);
     }
     for (const std::string& code : view.log) {
-        SendMessageW(data.log, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LogLine(code).c_str()));
+        pageload::AddCappedLine(data.log, pageload::OneLine(WideFromPageText(code)), kMaxLogLines);
     }
-    while (SendMessageW(data.log, LB_GETCOUNT, 0, 0) > kMaxLogLines) SendMessageW(data.log, LB_DELETESTRING, 0, 0);
     data.log_shown = view.log_total;
 }
 
@@ -178,36 +161,8 @@ LRESULT HandleMessage(HWND window, WindowData& data, UINT message, WPARAM wparam
     }
 }
 
-LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_NCCREATE) {
-        auto* data = static_cast<WindowData*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
-        data->attached = true;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(data));
-        data->browser.get()->AttachWindow(window);
-    }
-    WindowData* data = DataOf(window);
-    if (!data) return DefWindowProcW(window, message, wparam, lparam);
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        data->browser.get()->WindowDestroyed();
-        delete data;
-        return DefWindowProcW(window, message, wparam, lparam);
-    }
-    return HandleMessage(window, *data, message, wparam, lparam);
-}
-
-void RegisterWindowClass() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        WNDCLASSEXW kind = {};
-        kind.cbSize = sizeof kind;
-        kind.lpfnWndProc = WindowProc;
-        kind.hInstance = Module();
-        kind.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        kind.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-        kind.lpszClassName = kWindowClass;
-        RegisterClassExW(&kind);
-    });
+LRESULT WindowData::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    return HandleMessage(window, *this, message, wparam, lparam);
 }
 
 // Posts a request that the window's procedure owns once it arrives.
@@ -221,15 +176,12 @@ bool PostOwned(HWND window, UINT message, std::unique_ptr<Request> request) {
 }  // namespace
 
 HWND CreateBrowserWindow(BrowserImpl* browser, HWND parent, RECT place, const std::string& url) {
-    RegisterWindowClass();
-    auto* data = new WindowData;
+    auto data = std::make_unique<WindowData>();
     data->browser = BrowserRef(browser);
     const DWORD style = parent ? WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN : WS_OVERLAPPEDWINDOW | WS_VISIBLE;
     const std::wstring caption = parent ? L"" : WideFromPageText(url);
-    HWND window = CreateWindowExW(0, kWindowClass, caption.c_str(), style, place.left, place.top, place.right,
-                                  place.bottom, parent, nullptr, Module(), data);
-    if (!window && !data->attached) delete data;
-    return window;
+    return pageload::CreateStateWindow(kWindowClass, 0, std::move(data), caption, style,
+                                       {place.left, place.top, place.right, place.bottom}, parent);
 }
 
 void RefreshBrowserWindow(HWND window) {

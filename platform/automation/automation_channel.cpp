@@ -117,14 +117,3 @@ nlohmann::json DoneReport(const nlohmann::json& injection, nlohmann::json result
     result["id"] = injection.contains("id") ? injection["id"] : nlohmann::json();
     return result;
 }
-
-std::string HexOfBytes(const std::string& bytes) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(bytes.size() * 2);
-    for (unsigned char byte : bytes) {
-        hex += kDigits[byte >> 4];
-        hex += kDigits[byte & 15];
-    }
-    return hex;
-}

@@ -48,5 +48,3 @@ private:
 // The report that an injection was handled: {"type":"done","inject":KIND,"id":ID} with
 // the result's fields.
 nlohmann::json DoneReport(const nlohmann::json& injection, nlohmann::json result);
-// Bytes as lower-case hex digits, for reports that carry a text's exact bytes.
-std::string HexOfBytes(const std::string& bytes);

@@ -8,6 +8,7 @@
 
 #include "automation.h"
 #include "automation_channel.h"
+#include "hex_text.h"
 #include "js_values.h"
 #include "wide_text.h"
 
@@ -373,7 +374,7 @@ wkeJSValue WebView::RunScript(const std::wstring& script) {
             {"view", id_},
             {"url", Utf8(url)},
             {"code", code},
-            {"code_hex", HexOfBytes(code)},
+            {"code_hex", BytesToHexText(BytesOf(code))},
             {"download_calls", download_calls}});
     if (changed) RowsChanged();
     const auto found = script_results_.find(script);

@@ -1,12 +1,10 @@
 #include "view_window.h"
 
 #include <memory>
-#include <mutex>
 
+#include "component_window.h"
 #include "control_name.h"
 #include "wide_text.h"
-
-extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 namespace wke {
 
@@ -23,21 +21,23 @@ struct RowControls {
     std::vector<HWND> buttons;
 };
 
-struct WindowData {
+struct WindowData final : pageload::WindowState {
     ViewWindowEvents* events = nullptr;
     HWND strip = nullptr, hide = nullptr, close = nullptr, address = nullptr, log = nullptr;
     std::vector<RowControls> rows;
+
+    LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
+    void Destroyed() override {
+        LRESULT result = 0;
+        events->OnWindowMessage(WM_NCDESTROY, 0, 0, &result);
+    }
 };
 
-HINSTANCE Module() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
-
-WindowData* DataOf(HWND window) { return reinterpret_cast<WindowData*>(GetWindowLongPtrW(window, GWLP_USERDATA)); }
+WindowData* DataOf(HWND window) { return static_cast<WindowData*>(pageload::StateOf(window)); }
 
 HWND MakeControl(HWND parent, const wchar_t* kind, DWORD style, int id, const std::string& name,
                  const std::wstring& text = L"") {
-    HWND control = CreateWindowExW(0, kind, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Module(), nullptr);
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    HWND control = pageload::MakeControl(parent, kind, style, id, text);
     forms::SetControlName(control, name);
     return control;
 }
@@ -49,19 +49,11 @@ void DestroyControl(HWND control) {
 
 std::wstring Wide(const std::string& utf8) { return pageload::WideFromPageText(utf8); }
 
-// One line of text: line breaks shown as blanks.
-std::wstring OneLine(std::wstring text) {
-    for (wchar_t& c : text) {
-        if (c == L'\r' || c == L'\n') c = L' ';
-    }
-    return text;
-}
-
 std::wstring RowLine(const DownloadRow& row) {
     std::string line = row.id + " | " + row.name + " | " + row.size + " | " + row.status;
     if (!row.status_text.empty()) line += " " + row.status_text;
     line += " | " + (row.percent.empty() ? std::string("0") : row.percent) + "% | " + row.speed;
-    return OneLine(Wide(line));
+    return pageload::OneLine(Wide(line));
 }
 
 void Layout(HWND window, WindowData& data) {
@@ -156,49 +148,20 @@ LRESULT HandleMessage(HWND window, WindowData& data, UINT message, WPARAM wparam
     }
 }
 
-LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_NCCREATE) {
-        auto* events = static_cast<ViewWindowEvents*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
-        auto* data = new WindowData;
-        data->events = events;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(data));
-    }
-    WindowData* data = DataOf(window);
-    if (!data) return DefWindowProcW(window, message, wparam, lparam);
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        LRESULT result = 0;
-        data->events->OnWindowMessage(message, wparam, lparam, &result);
-        delete data;
-        return DefWindowProcW(window, message, wparam, lparam);
-    }
-    return HandleMessage(window, *data, message, wparam, lparam);
-}
-
-void RegisterWindowClass() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        WNDCLASSEXW kind = {};
-        kind.cbSize = sizeof kind;
-        kind.style = CS_DBLCLKS;
-        kind.lpfnWndProc = WindowProc;
-        kind.hInstance = Module();
-        kind.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        kind.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-        kind.lpszClassName = kWindowClass;
-        RegisterClassExW(&kind);
-    });
+LRESULT WindowData::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    return HandleMessage(window, *this, message, wparam, lparam);
 }
 
 }  // namespace
 
 HWND CreateViewWindow(HWND parent, ViewWindowEvents* events) {
-    RegisterWindowClass();
     RECT area = {0, 0, 0, 0};
     if (parent) GetClientRect(parent, &area);
     const DWORD style = parent ? WS_CHILD | WS_CLIPCHILDREN : WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-    return CreateWindowExW(0, kWindowClass, L"", style, 0, 0, area.right, area.bottom, parent, nullptr, Module(),
-                           events);
+    auto data = std::make_unique<WindowData>();
+    data->events = events;
+    return pageload::CreateStateWindow(kWindowClass, CS_DBLCLKS, std::move(data), L"", style,
+                                       {0, 0, area.right, area.bottom}, parent);
 }
 
 void ShowAddress(HWND window, const std::wstring& line) {
@@ -215,10 +178,9 @@ void ShowRows(HWND window, const std::vector<DownloadRow>& rows) {
 void AddLogLine(HWND window, const std::wstring& script) {
     WindowData* data = DataOf(window);
     if (!data) return;
-    std::wstring line = OneLine(script);
+    std::wstring line = pageload::OneLine(script);
     if (line.size() > 1000) line.resize(1000);
-    SendMessageW(data->log, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
-    while (SendMessageW(data->log, LB_GETCOUNT, 0, 0) > kMaxLogLines) SendMessageW(data->log, LB_DELETESTRING, 0, 0);
+    pageload::AddCappedLine(data->log, line, kMaxLogLines);
 }
 
 void ClearLog(HWND window) {

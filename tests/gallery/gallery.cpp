@@ -10,9 +10,9 @@
 #include <string>
 
 #include "application.h"
-#include "com_dispatch.h"
 #include "file_dialog.h"
 #include "form.h"
+#include "gbk_codec.h"
 #include "gdiplus_module.h"
 #include "message_box.h"
 #include "skin_element.h"
@@ -33,12 +33,7 @@ skin::PopupMenu player_menu, topmost_menu;
 
 void Log(const std::string& gbk_line) {
     static std::mutex mutex;
-    const std::wstring wide = WideFromGbk(gbk_line + "\n");
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0,
-                                         nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), utf8.data(), size, nullptr,
-                        nullptr);
+    const std::string utf8 = GbkToUtf8(gbk_line + "\n");
     std::lock_guard<std::mutex> lock(mutex);
     if (FILE* log = std::fopen("gallery_events.log", "ab")) {
         std::fwrite(utf8.data(), 1, utf8.size(), log);

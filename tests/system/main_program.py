@@ -1,6 +1,5 @@
 """The main program as the tests start, watch and end it: its window, its settings file,
 the scripts it runs in the page, and the programs it starts."""
-import configparser
 import json
 import subprocess
 
@@ -14,10 +13,7 @@ CLIPBOARD_DIALOG = "Velmora下载器剪贴板链接"
 DOWNLOAD_DIALOGS = "下载设置"  # the caption of both download dialogs
 
 
-def config(folder):
-    parser = configparser.ConfigParser(interpolation=None)
-    parser.read(folder / "config", encoding="gbk")
-    return parser
+config = wine.config
 
 
 def start_main(started, folder, env, *args):

@@ -1,6 +1,5 @@
 """The player started as the main program starts it (one argument: title, address and cookie
 joined by "||"), with its media engine answering on the automation channel."""
-import configparser
 from pathlib import Path
 
 import wine
@@ -10,10 +9,7 @@ ENGINE = "APlayerCaller.dll"
 STATES = {"nothing": 0, "opening": 1, "paused": 3, "playing": 5, "reset": 6}
 
 
-def config(folder):
-    parser = configparser.ConfigParser(interpolation=None)
-    parser.read(Path(folder) / "config", encoding="gbk")
-    return parser
+config = wine.config
 
 
 def play_value(folder, key):

@@ -1,45 +1,16 @@
 """aquarius2.dll, the browser control, loaded by a host program the way the main program
 loads it: real page loads against the fake web service, link buttons, injected queries and
 popups over the automation channel, and the local HTTP server."""
-import json
 import socket
-import time
 
 import pytest
 
 import fake_service
 import wine
+from host_program import HostProgram
 
 HOST = "aquarius_host.exe"
 CAPTION = "aquarius host"
-
-
-class Host:
-    """The test host in a run folder; its callback log is one JSON object per line."""
-
-    def __init__(self, started, folder, url, env, options):
-        self.log_path = folder / "host.log"
-        self.program = started(folder / HOST, url, wine.windows_path(self.log_path), *options, env=env)
-
-    def events(self, name):
-        if not self.log_path.exists():
-            return []
-        lines = self.log_path.read_text(encoding="utf-8").splitlines()
-        return [e for e in map(json.loads, lines) if e["event"] == name]
-
-    def wait_event(self, name, timeout=30, **fields):
-        deadline = time.monotonic() + timeout
-        while True:
-            found = [e for e in self.events(name) if all(e.get(k) == v for k, v in fields.items())]
-            if found:
-                return found[0]
-            assert self.program.process.poll() is None, f"host ended with {self.program.process.returncode}"
-            assert time.monotonic() < deadline, f"no {name} with {fields} in {self.log_path.read_text()}"
-            time.sleep(0.1)
-
-    def close(self):
-        assert wine.windriver("close", CAPTION)[0] == 0
-        return self.program.wait(timeout=30)
 
 
 @pytest.fixture
@@ -48,7 +19,7 @@ def start_host(tmp_path, started, program_env, web_service):
     def start(path="/", *options, env=program_env):
         folder = wine.make_run_folder(tmp_path / "run", tools=[HOST])
         url = path if "://" in path else web_service.url(path)
-        host = Host(started, folder, url, env, options)
+        host = HostProgram(started, folder, HOST, CAPTION, url, env, options)
         assert host.wait_event("initialize")["ok"]
         assert host.wait_event("create_browser")["ok"]
         return host
@@ -154,7 +125,7 @@ def test_scripts_and_zoom_are_reported_and_shown(start_host, web_service, automa
     host.wait_event("OnLoadEnd")
     code = f"host.loaded('{web_service.base_url}')"
     script = automation_channel.wait("script")
-    assert script == dict(script, code=code, code_hex=code.encode().hex(), script_url="native", start_line=1,
+    assert script == dict(script, code=code, code_hex=code.encode().hex().upper(), script_url="native", start_line=1,
                           frame_url=web_service.base_url)
     assert automation_channel.wait("zoom")["level"] == pytest.approx(-0.8333)
     texts = window_texts()

@@ -1,7 +1,5 @@
 """magassoc.exe get|set|del: the main program of its folder as the magnet: handler of the
 current user, checked in the prefix's real registry and the config file beside it."""
-import configparser
-
 import pytest
 
 import wine
@@ -40,16 +38,10 @@ def magassoc(folder, *args):
     return wine.run(folder / "magassoc.exe", *args)
 
 
-def config(folder):
-    parser = configparser.ConfigParser(interpolation=None)
-    parser.read(folder / "config", encoding="gbk")
-    return parser
-
-
 def get(folder):
     """Runs "get" and returns what it wrote."""
     assert magassoc(folder, "get") == 0
-    return config(folder).get("system", "is_union_magnet")
+    return wine.config(folder).get("system", "is_union_magnet")
 
 
 @pytest.fixture(autouse=True)
@@ -74,7 +66,7 @@ def test_set_then_get_reads_1_and_del_then_get_reads_0(run_folder):
     assert export(USER_KEY) == {}
     assert get(run_folder) == "0"
     # "get" writes its one key and leaves the others alone.
-    written = config(run_folder)
+    written = wine.config(run_folder)
     assert (written.get("system", "show_float"), written.get("play", "volume")) == ("0", "30")
 
 

@@ -11,36 +11,19 @@ import pytest
 
 import fake_service
 import wine
+from host_program import HostProgram
 
 HOST = "wke_host.exe"
 COMPONENT = "ewe.dll"
 
 
-class Host:
-    """The test host in a run folder; its log is one JSON object per line."""
+class Host(HostProgram):
+    """The test host, driven over the automation channel."""
 
     def __init__(self, started, folder, url, env, channel, options):
-        self.folder = folder
+        super().__init__(started, folder, HOST, "wke host", url, env, options)
         self.channel = channel
-        self.log_path = folder / "host.log"
-        self.program = started(folder / HOST, url, wine.windows_path(self.log_path), *options, env=env)
         self._seq = itertools.count(1)
-
-    def events(self, name):
-        if not self.log_path.exists():
-            return []
-        lines = self.log_path.read_text(encoding="utf-8").splitlines()
-        return [e for e in map(json.loads, lines) if e["event"] == name]
-
-    def wait_event(self, event, timeout=30, **fields):
-        deadline = time.monotonic() + timeout
-        while True:
-            found = [e for e in self.events(event) if all(e.get(k) == v for k, v in fields.items())]
-            if found:
-                return found[0]
-            assert self.program.process.poll() is None, f"host ended with {self.program.process.returncode}"
-            assert time.monotonic() < deadline, f"no {event} with {fields} in {self.log_path.read_text()}"
-            time.sleep(0.1)
 
     def op(self, name, *args):
         """Runs one WkeView operation in the host and returns its result."""
@@ -77,10 +60,6 @@ class Host:
         """The codes of the scripts reported after message `start`, up to a new marker."""
         end = self.marker()
         return [m["code"] for m in self.channel.messages[start + 1:end] if m.get("type") == "script"]
-
-    def close(self):
-        assert wine.windriver("close", "wke host")[0] == 0
-        return self.program.wait(timeout=30)
 
 
 @pytest.fixture
@@ -142,7 +121,7 @@ def test_a_second_create_is_refused_and_a_copy_stands_for_the_same_view(host):
 
 
 def hex16(text):
-    return (text + "\0").encode("utf-16-le").hex()
+    return (text + "\0").encode("utf-16-le").hex().upper()
 
 
 # One operation each: its arguments, the ewe.dll function it calls with the arguments it
@@ -345,7 +324,7 @@ def test_snapshot_is_a_top_down_bitmap_of_the_whole_content(host, automation_cha
 
 
 def test_gbk_text_becomes_utf16_with_its_terminator(host):
-    cases = [("abc", "6100620063000000"), ("", "0000"), ("中文", "2d4e87650000")]
+    cases = [("abc", "6100620063000000"), ("", "0000"), ("中文", "2D4E87650000")]
     assert [host.op("GbkToUtf16", text) for text, _ in cases] == [hex_bytes for _, hex_bytes in cases]
 
 
@@ -391,8 +370,7 @@ def test_loads_history_and_reload_act_on_the_views_documents(host, web_service, 
     assert host.op("GetLoadingStatus") == 2
     assert not host.events("ready")[10:]
     # The routines are raised from the window's messages, after the call that loaded.
-    log = [(e["event"], e.get("op"), e.get("load_number")) for e in map(json.loads, host.log_path.read_text(
-        encoding="utf-8").splitlines())]
+    log = [(e["event"], e.get("op"), e.get("load_number")) for e in host.log()]
     assert log.index(("ready", None, 6)) > log.index(("result", "LoadHtml", None))
     # The page's globals outlive the loads: bound once, callable after every document.
     assert host.inject({"type": "native_call", "name": "host_call", "args": ["after"]})["kind"] == "undefined"

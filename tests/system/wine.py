@@ -1,4 +1,5 @@
 """Running the win64 build's programs under Wine the way a user starts them."""
+import configparser
 import os
 import shutil
 import subprocess
@@ -69,6 +70,13 @@ def make_run_folder(dest: Path, tools=()) -> Path:
     for tool in tools:
         shutil.copy2(TOOLS_DIR / tool, dest / tool)
     return dest
+
+
+def config(folder):
+    """The config file of a run folder, which all of its programs share (GBK)."""
+    parser = configparser.ConfigParser(interpolation=None)
+    parser.read(Path(folder) / "config", encoding="gbk")
+    return parser
 
 
 def windows_path(path: Path) -> str:

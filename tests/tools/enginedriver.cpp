@@ -27,6 +27,7 @@
 #include "com_dispatch.h"
 #include "download_engine.h"
 #include "engine_records.h"
+#include "gbk_codec.h"
 #include "text_convert.h"
 
 namespace {
@@ -40,16 +41,6 @@ struct DriverTask {
 
 std::map<std::string, DriverTask> tasks;
 FILE* output = nullptr;
-
-std::string Utf8OfGbk(const std::string& text) {
-    const std::wstring wide = WideFromGbk(text);
-    if (wide.empty()) return "";
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                      nullptr);
-    std::string out(n, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
 
 std::string PercentDecoded(const std::string& text) {
     std::string out;
@@ -73,7 +64,7 @@ void Report(const std::string& id, DriverTask& task) {
     fprintf(output, "%s stat=%d fail=%d total=%lld done=%lld percent=%.4f speed=%d name=%s ms=%llu\n", id.c_str(),
             task.info.Stat(), task.info.FailCode(), static_cast<long long>(task.info.TotalSize()),
             static_cast<long long>(task.info.TotalDownload()), task.info.Percent(), task.info.Speed(),
-            Utf8OfGbk(task.info.Filename()).c_str(), GetTickCount64() - task.started_at);
+            GbkToUtf8(task.info.Filename()).c_str(), GetTickCount64() - task.started_at);
 }
 
 // Polls until the test holds or the time is up; then reports.

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "gbk_codec.h"
+#include "hex_text.h"
 #include "js_escape.h"
 #include "library_binding.h"
 #include "wke_text.h"
@@ -39,22 +40,7 @@ OutsideLibrary ewe("ewe.dll");
 std::string Utf8(const std::string& gbk) { return GbkToUtf8(gbk); }
 std::string Gbk(const json& value) { return Utf8ToGbkReplacing(value.is_string() ? value.get<std::string>() : value.dump()); }
 
-std::string Hex(const Bytes& bytes) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char byte : bytes) {
-        hex += kDigits[byte >> 4];
-        hex += kDigits[byte & 15];
-    }
-    return hex;
-}
-
-Bytes BytesOfHex(const json& value) {
-    const std::string hex = value.get<std::string>();
-    Bytes bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
+Bytes BytesOfHex(const json& value) { return HexTextToBytes(value.get<std::string>()); }
 
 void Log(json line) {
     const std::string text = line.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
@@ -179,7 +165,7 @@ const std::map<std::string, Operation>& Operations() {
         {"SetFocus", [](const json&) { host_view.SetFocus(); return json(GetFocus() == host_view.GetHostWindow()); }},
         {"KillFocus", [](const json&) { host_view.KillFocus(); return json(GetFocus() == host_view.GetHostWindow()); }},
         {"GetTitle", [](const json&) { return json(Utf8(host_view.GetTitle())); }},
-        {"GetTitleW", [](const json&) { return json(Hex(host_view.GetTitleW())); }},
+        {"GetTitleW", [](const json&) { return json(BytesToHexText(host_view.GetTitleW())); }},
         {"CallElementMethod", [](const json& a) { host_view.CallElementMethod(Gbk(a[0]), Gbk(a[1])); return json(); }},
         {"GetElementHtml", [](const json& a) { return json(Utf8(host_view.GetElementHtml(Gbk(a[0])))); }},
         {"GetElementAtPoint", [](const json& a) { return json(Utf8(host_view.GetElementAtPoint(a[0], a[1], Gbk(a[2])))); }},
@@ -221,7 +207,7 @@ const std::map<std::string, Operation>& Operations() {
         {"SetCookieEnabled", [](const json& a) { host_view.SetCookieEnabled(a[0]); return json(); }},
         {"IsCookieEnabled", [](const json&) { return json(host_view.IsCookieEnabled()); }},
         {"GetCookie", [](const json&) { return json(Utf8(host_view.GetCookie())); }},
-        {"GetCookieW", [](const json&) { return json(Hex(host_view.GetCookieW())); }},
+        {"GetCookieW", [](const json&) { return json(BytesToHexText(host_view.GetCookieW())); }},
         {"SetMediaVolume", [](const json& a) { host_view.SetMediaVolume(a[0]); return json(); }},
         {"GetMediaVolume", [](const json&) { return json(host_view.GetMediaVolume()); }},
         {"SetZoomFactor", [](const json& a) { host_view.SetZoomFactor(a[0]); return json(); }},
@@ -242,7 +228,7 @@ const std::map<std::string, Operation>& Operations() {
                  return value;
              };
              if (file.size() < 54) return json{{"size", file.size()}};
-             return json{{"size", file.size()}, {"head", Hex(Bytes(file.begin(), file.begin() + 54))},
+             return json{{"size", file.size()}, {"head", BytesToHexText(Bytes(file.begin(), file.begin() + 54))},
                          {"file_size", word(2)}, {"offset", word(10)}, {"width", word(18)}, {"height", word(22)},
                          {"image_size", word(34)}, {"view_width", host_view.GetWidth()},
                          {"view_height", host_view.GetHeight()}};
@@ -265,7 +251,7 @@ const std::map<std::string, Operation>& Operations() {
              return json(Utf8(script + ")"));
          }},
         {"OnUrlChanged", [](const json&) { host_view.OnUrlChanged(UrlChanged); return json(); }},
-        {"GbkToUtf16", [](const json& a) { return json(Hex(GbkToUtf16(Gbk(a[0])))); }},
+        {"GbkToUtf16", [](const json& a) { return json(BytesToHexText(GbkToUtf16(Gbk(a[0])))); }},
         {"Close", [](const json&) {
              HWND window = host_view.GetHostWindow();
              host_view.Close();
