@@ -233,10 +233,6 @@ bool PollTask(size_t position, PollTotals& totals) {
     case 4: {  // completed
         // The engine picks another name when the file's is taken: that name is the task's file.
         const std::string final_name = engine.info.Filename();
-        DeleteEngineTask(engine);
-        engine.info.Release();
-        engine.started = false;
-        DecreaseRunningCount(false);
         task->record.status = kTaskCompleted;
         if (!final_name.empty() && final_name != task->record.filename) {
             task->record.filename = final_name;
@@ -244,6 +240,12 @@ bool PollTask(size_t position, PollTotals& totals) {
         } else {
             UpdateTaskRecord(task_id, kTaskCompleted);
         }
+        // Only once the list file says completed: the engine then forgets the finished
+        // file, which a start after a kill before this point finds instead of fetching it again.
+        DeleteEngineTask(engine);
+        engine.info.Release();
+        engine.started = false;
+        DecreaseRunningCount(false);
         if (stopping) {
             RemoveTask(task_id, true, false);
             return false;

@@ -9,6 +9,7 @@
 #include "http_transfer.h"
 #include "partial_file.h"
 #include "record_layout.h"
+#include "utf8_text.h"
 #include "write_behind.h"
 
 namespace {
@@ -16,15 +17,6 @@ namespace {
 std::wstring WideField(const unsigned char* record, FieldPlace place) {
     const std::u16string text = LoadText16(record + place.offset, place.size);
     return std::wstring(text.begin(), text.end());
-}
-
-std::string Utf8(const std::wstring& text) {
-    if (text.empty()) return "";
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                      nullptr);
-    std::string out(n, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
 }
 
 bool Flag(const unsigned char* record, FieldPlace place) { return LoadLittleEndian(record + place.offset, 4) != 0; }
@@ -41,8 +33,8 @@ bool IsHttpAddress(const std::string& url) {
 
 JobRequest ReadJobRequest(const unsigned char* param) {
     JobRequest request;
-    request.url = Utf8(WideField(param, PlaceOf(kTaskParamFields, "szTaskUrl")));
-    request.cookie = Utf8(WideField(param, PlaceOf(kTaskParamFields, "szCookies")));
+    request.url = Utf8Of(WideField(param, PlaceOf(kTaskParamFields, "szTaskUrl")));
+    request.cookie = Utf8Of(WideField(param, PlaceOf(kTaskParamFields, "szCookies")));
     request.file_name = WideField(param, PlaceOf(kTaskParamFields, "szFilename"));
     request.folder = WideField(param, PlaceOf(kTaskParamFields, "szSavePath"));
     request.resume = Flag(param, PlaceOf(kTaskParamFields, "IsResume"));
@@ -70,7 +62,6 @@ public:
     bool FinishWrites() { return writes_.Finish() || Fail(kFailWriteFile); }
 
     bool OnTick() override {
-        writes_.HandOverWhenOld();
         // The speed is that of receiving, measured over windows of about a second.
         const uint64_t now = GetTickCount64();
         const int64_t elapsed = static_cast<int64_t>(now - window_start_ms_);
@@ -152,6 +143,15 @@ void DownloadJob::Start() {
     worker_ = std::thread(&DownloadJob::Run, this);
 }
 
+DownloadJob::~DownloadJob() {
+    Stop();
+    Join();
+    // The task that finished goes: its file needs no record any more.
+    if (state_ == kStateCompleted && IsPlainFileName(request_.file_name)) {
+        PartialFile(request_.folder, request_.file_name).ForgetFinished();
+    }
+}
+
 void DownloadJob::Stop() { stop_requested_ = true; }
 
 void DownloadJob::Join() {
@@ -170,6 +170,16 @@ void DownloadJob::Run() {
 DownloadJob::Outcome DownloadJob::Download() {
     if (!IsPlainFileName(request_.file_name)) return {kStateError, kFailCreateFile};
     PartialFile file(request_.folder, request_.file_name);
+    if (request_.resume) {
+        // Finished before the program was ended, by a kill before it saw the end.
+        if (const std::optional<FinishedFile> done = file.FinishedBefore(request_.url, request_.auto_rename)) {
+            if (done->name.empty()) return {kStateError, kFailRename};
+            std::lock_guard<std::mutex> hold(mutex_);
+            total_ = downloaded_ = done->size;
+            shown_name_ = done->name;
+            return {kStateCompleted, 0};
+        }
+    }
     if (!file.Open()) return {kStateError, kFailCreateFile};
     const Outcome outcome = Transfer(file);
     std::lock_guard<std::mutex> hold(mutex_);
@@ -215,13 +225,16 @@ DownloadJob::Outcome DownloadJob::Transfer(PartialFile& file) {
         if (!worker.started() && !worker.BeginBody(result.head)) return {kStateError, worker.failure()};
         break;
     }
+    ResumeRecord finished;
+    finished.url = request_.url;
     {
         // A body shorter or longer than the server announced is no finished file.
         std::lock_guard<std::mutex> hold(mutex_);
         if (total_ >= 0 && downloaded_ != total_) return {kStateError, kFailNoSource};
         total_ = downloaded_;
+        finished.total = total_;
     }
-    const std::wstring name = file.Finish(request_.auto_rename);
+    const std::wstring name = file.Finish(request_.auto_rename, finished);
     if (name.empty()) return {kStateError, kFailRename};
     std::lock_guard<std::mutex> hold(mutex_);
     shown_name_ = name;

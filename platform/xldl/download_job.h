@@ -24,10 +24,7 @@ JobRequest ReadJobRequest(const unsigned char* param);
 class DownloadJob {
 public:
     explicit DownloadJob(JobRequest request) : request_(std::move(request)) {}
-    ~DownloadJob() {
-        Stop();
-        Join();
-    }
+    ~DownloadJob();
     DownloadJob(const DownloadJob&) = delete;
     DownloadJob& operator=(const DownloadJob&) = delete;
 

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "utf8_text.h"
+
 namespace {
 
 std::wstring Joined(const std::wstring& folder, const std::wstring& name) {
@@ -13,6 +15,16 @@ std::wstring Joined(const std::wstring& folder, const std::wstring& name) {
 
 bool Gone(const std::wstring& path) {
     return DeleteFileW(path.c_str()) || GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The length of a plain file, -1 when there is none.
+int64_t SizeOf(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -1;
+    return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 }  // namespace
@@ -86,18 +98,21 @@ std::optional<ResumeRecord> PartialFile::ReadRecord() const {
 }
 
 bool PartialFile::WriteRecord(const ResumeRecord& record) const {
-    HANDLE file = CreateFileW(record_path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Written beside and moved over the old one: a kill leaves either record whole.
+    const std::wstring fresh = record_path_ + L".new";
+    HANDLE file = CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     const std::string text = FormatResumeRecord(record);
     DWORD written = 0;
     const bool ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
                     written == text.size();
     CloseHandle(file);
-    return ok;
+    if (ok && MoveFileExW(fresh.c_str(), record_path_.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    Gone(fresh);
+    return false;
 }
 
-std::wstring PartialFile::Finish(bool auto_rename) {
+std::wstring PartialFile::Finish(bool auto_rename, ResumeRecord finished) {
     Close();
     const size_t dot = file_name_.rfind(L'.');
     const bool has_extension = dot != std::wstring::npos && dot > 0;
@@ -106,18 +121,41 @@ std::wstring PartialFile::Finish(bool auto_rename) {
     const int tries = auto_rename ? 1000 : 1;
     for (int n = 0; n < tries; ++n) {
         const std::wstring name = n == 0 ? file_name_ : stem + L"(" + std::to_wstring(n) + L")" + extension;
+        const std::wstring path = Joined(folder_, name);
+        if (Exists(path)) continue;
+        // The record names the file before the move: a kill right after it leaves the
+        // finished file found, not a whole file fetched again. (A record that cannot be
+        // written only costs that.)
+        finished.finished = Utf8Of(name);
+        WriteRecord(finished);
         // Without MOVEFILE_REPLACE_EXISTING the move fails on a taken name, never replaces.
-        if (MoveFileExW(data_path_.c_str(), Joined(folder_, name).c_str(), 0)) {
-            Gone(record_path_);
-            return name;
-        }
+        if (MoveFileExW(data_path_.c_str(), path.c_str(), 0)) return name;
         const DWORD error = GetLastError();
         if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) break;
     }
     return L"";
 }
 
+std::optional<FinishedFile> PartialFile::FinishedBefore(const std::string& url, bool auto_rename) {
+    const auto record = ReadRecord();
+    if (!record || record->finished.empty() || record->url != url || record->total < 0) return std::nullopt;
+    // Whole, but killed before it took its name.
+    if (SizeOf(data_path_) == record->total) return FinishedFile{Finish(auto_rename, *record), record->total};
+    // Moved: the name was free just before, so a file of it is this download's.
+    const std::wstring name = WideOfUtf8(record->finished);
+    if (Exists(data_path_) || !IsPlainFileName(name) || SizeOf(Joined(folder_, name)) != record->total) {
+        return std::nullopt;
+    }
+    return FinishedFile{name, record->total};
+}
+
+void PartialFile::ForgetFinished() const {
+    const auto record = ReadRecord();
+    if (record && !record->finished.empty() && !Exists(data_path_)) Gone(record_path_);
+}
+
 bool PartialFile::Remove() const {
     const bool data_gone = Gone(data_path_);
+    Gone(record_path_ + L".new");  // left by a kill inside a record's write
     return Gone(record_path_) && data_gone;
 }

@@ -1,6 +1,8 @@
 // A download's files in its save folder: "<name>.td" with the bytes so far, and
 // "<name>.td.cfg" with the record that tells whether a later start may continue it.
-// The finished file takes its name at the end; no existing file is ever replaced.
+// The finished file takes its name at the end; no existing file is ever replaced. The
+// record stays, naming the finished file, until the task that finished it goes: a start
+// after a kill in between finds the file done instead of fetching it again.
 #pragma once
 #include <windows.h>
 
@@ -13,6 +15,12 @@
 // A file name that stays inside its folder: no path separators, no drive or stream
 // colon, no characters Windows refuses, not "." or "..".
 bool IsPlainFileName(const std::wstring& name);
+
+// A finished download's file: the name it took, empty when none could be given.
+struct FinishedFile {
+    std::wstring name;
+    int64_t size = 0;
+};
 
 class PartialFile {
 public:
@@ -35,7 +43,13 @@ public:
 
     // Gives the closed ".td" file its name, or with auto-rename the first free one of
     // "<stem>(1)<ext>", "<stem>(2)<ext>", ...; the name given, or empty when none could be.
-    std::wstring Finish(bool auto_rename);
+    // `finished` (the address and length) becomes the record, naming the file before it moves.
+    std::wstring Finish(bool auto_rename, ResumeRecord finished);
+    // The download of `url` that was finished before this start: its file, given its name
+    // now when the move had not happened yet; nothing when there is no such file.
+    std::optional<FinishedFile> FinishedBefore(const std::string& url, bool auto_rename);
+    // Removes the record of a finished download, once its task is gone.
+    void ForgetFinished() const;
     // Removes the ".td" file and its record; true when neither remains.
     bool Remove() const;
 

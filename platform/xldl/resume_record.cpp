@@ -22,7 +22,7 @@ ResumeRecord ResumeRecordOf(const std::string& url, const ResponseHead& head) {
 
 std::string FormatResumeRecord(const ResumeRecord& record) {
     return "url=" + record.url + "\n" + "etag=" + record.etag + "\n" + "last-modified=" + record.last_modified +
-           "\n" + "total=" + std::to_string(record.total) + "\n";
+           "\n" + "total=" + std::to_string(record.total) + "\n" + "finished=" + record.finished + "\n";
 }
 
 std::optional<ResumeRecord> ParseResumeRecord(std::string_view text) {
@@ -44,6 +44,8 @@ std::optional<ResumeRecord> ParseResumeRecord(std::string_view text) {
             record.etag = value;
         } else if (key == "last-modified") {
             record.last_modified = value;
+        } else if (key == "finished") {
+            record.finished = value;
         } else if (key == "total") {
             const auto [last, error] = std::from_chars(value.data(), value.data() + value.size(), record.total);
             if (error != std::errc() || last != value.data() + value.size() || record.total < -1) return std::nullopt;

@@ -14,6 +14,9 @@ struct ResumeRecord {
     std::string etag;
     std::string last_modified;
     int64_t total = -1;  // the file's length, -1 when the server did not say
+    // Set once the download is whole: the name (UTF-8) its file takes or took, so that a
+    // start after a kill finds the finished file instead of fetching it again.
+    std::string finished;
 };
 
 // The record of a download that starts at the file's first byte.

@@ -18,9 +18,9 @@ DWORD WINAPI WriteBehind::WriterMain(void* self) {
 }
 
 bool WriteBehind::Add(const char* data, size_t size) {
+    Hold hold(lock_);
     while (size > 0) {
         if (!filling_) {
-            Hold hold(lock_);
             filling_ = TakeFreeBlock();
             if (!filling_) return false;
             filling_since_ms_ = GetTickCount64();
@@ -31,19 +31,11 @@ bool WriteBehind::Add(const char* data, size_t size) {
         data += part;
         size -= part;
         if (filling_->size == kBlockSize) {
-            Hold hold(lock_);
             if (failed_) return false;
             HandOver();
         }
     }
-    Hold hold(lock_);
     return !failed_;
-}
-
-void WriteBehind::HandOverWhenOld() {
-    if (!filling_ || filling_->size == 0 || GetTickCount64() - filling_since_ms_ < kMaxAgeMs) return;
-    Hold hold(lock_);
-    if (!failed_) HandOver();
 }
 
 void WriteBehind::HandOver() {
@@ -90,10 +82,27 @@ bool WriteBehind::Finish() {
     return !failed_;
 }
 
+void WriteBehind::WaitForWork() {
+    while (!ending_ && full_.empty()) {
+        DWORD wait_ms = INFINITE;
+        if (filling_ && filling_->size > 0 && !failed_) {
+            const uint64_t age = GetTickCount64() - filling_since_ms_;
+            if (age >= kMaxAgeMs) {
+                HandOver();
+                return;
+            }
+            wait_ms = static_cast<DWORD>(kMaxAgeMs - age);
+        } else if (!failed_) {
+            wait_ms = static_cast<DWORD>(kMaxAgeMs);  // bytes may come into a new block meanwhile
+        }
+        SleepConditionVariableSRW(&full_ready_, &lock_, wait_ms, 0);
+    }
+}
+
 void WriteBehind::WriteBlocks() {
     Hold hold(lock_);
     for (;;) {
-        while (!ending_ && full_.empty()) Wait(full_ready_);
+        WaitForWork();
         if (full_.empty()) return;  // ending, and everything handed over is written
         Block* block = full_.front();
         full_.pop_front();

@@ -24,7 +24,8 @@ public:
     // A block reaches the file in writes of this size: single writes of 512 KiB and more
     // were measured to cost the system several times more CPU per byte.
     static constexpr size_t kWriteSize = 256 * 1024;
-    // A slow transfer's bytes reach the file (and the task's progress) at least this often.
+    // A slow transfer's bytes reach the file (and the task's progress) at least this often:
+    // the writer takes a block whose first bytes are this old, even while nothing arrives.
     static constexpr uint64_t kMaxAgeMs = 500;
 
     // `written` is called on the writer thread after each block has reached the file.
@@ -36,9 +37,6 @@ public:
     // Copies the bytes into blocks and hands each full block to the writer; waits only
     // while every block is in flight. False once a write has failed.
     bool Add(const char* data, size_t size);
-    // Hands over the block being filled when its first bytes came longer than kMaxAgeMs ago.
-    // Called on the receiving thread.
-    void HandOverWhenOld();
     // Hands over the last, partly filled block, waits until every block has been written
     // and ends the writer. True when every byte added reached the file.
     bool Finish();
@@ -69,17 +67,19 @@ private:
     void Wait(CONDITION_VARIABLE& condition) { SleepConditionVariableSRW(&condition, &lock_, INFINITE, 0); }
     // Queues the block being filled for the writer; lock_ is held.
     void HandOver();
+    // Waits for a block to write or the end, handing over the block being filled once it
+    // is kMaxAgeMs old. lock_ is held.
+    void WaitForWork();
     // A block to fill: a free one, a new one while the pool is not full, else one the
     // writer gives back. Null once a write has failed. lock_ is held.
     Block* TakeFreeBlock();
 
     PartialFile& file_;
     const std::function<void(size_t)> written_;
-    // Touched by the receiving thread only.
+    SRWLOCK lock_ = SRWLOCK_INIT;
+    // Filled by the receiving thread, taken by the writer when old; under lock_.
     Block* filling_ = nullptr;
     uint64_t filling_since_ms_ = 0;
-
-    SRWLOCK lock_ = SRWLOCK_INIT;
     CONDITION_VARIABLE full_ready_ = CONDITION_VARIABLE_INIT;  // a block to write, or the end
     CONDITION_VARIABLE free_ready_ = CONDITION_VARIABLE_INIT;  // a block written, or a failure
     std::vector<std::unique_ptr<Block>> pool_;

@@ -229,6 +229,35 @@ def test_a_killed_engine_leaves_a_file_that_a_new_start_continues(folder, nginx,
     assert len(ranges) == 1 and int(ranges[0][6:-1]) <= on_disk
 
 
+def test_a_download_finished_before_the_engine_was_killed_is_found_not_fetched_again(folder, nginx, files, save):
+    url = nginx.url("two.bin?finished")  # a request line of this test's own in the log
+    # The driver ends without deleting its task, as a program killed before it saw the end.
+    first = engine.run(folder, [["init"], ["create", "t", url, engine.windows_path(save), "f.bin"], ["start", "t"],
+                                ["wait", "t", "14", 60]])
+    assert last(first, "t")["stat"] == "4"
+    again = download(folder, url, save, "f.bin")
+    assert (again["stat"], again["name"], again["done"]) == ("4", "f.bin", str(2 * MIB))
+    assert [r[0] for r in nginx.requests()].count("/two.bin?finished") == 1
+    assert servers.sha256(save / "f.bin") == servers.sha256(files / "two.bin")
+    assert leftovers(save) == []  # the task went: its record with it
+
+
+@pytest.mark.parametrize("case", ["not yet moved", "finished file gone"])
+def test_a_record_of_a_finished_download_is_trusted_only_with_its_file(folder, nginx, files, save, case):
+    url = nginx.url(f"two.bin?{case.replace(' ', '-')}")
+    body = (files / "two.bin").read_bytes()
+    save.mkdir()
+    (save / "f.bin.td.cfg").write_text(f"url={url}\netag=\nlast-modified=\ntotal={len(body)}\nfinished=f.bin\n")
+    if case == "not yet moved":
+        (save / "f.bin.td").write_bytes(body)  # whole, killed before it took its name
+    report = download(folder, url, save, "f.bin")
+    assert (report["stat"], report["name"]) == ("4", "f.bin")
+    assert servers.sha256(save / "f.bin") == servers.sha256(files / "two.bin")
+    fetched = [r for r in nginx.requests() if r[0] == url.split(str(nginx.port), 1)[1]]
+    assert fetched == ([] if case == "not yet moved" else [(fetched[0][0], 200, "-", "-")])
+    assert leftovers(save) == []
+
+
 @pytest.mark.parametrize("name", ["one.bin", "four.bin"])
 def test_a_write_failure_fails_with_code_2_and_keeps_the_partial_file(folder, nginx, save, name):
     save.mkdir()

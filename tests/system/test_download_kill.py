@@ -78,10 +78,9 @@ def check_restored(host, state, added):
         (present, expected)
     for task_id, task in tasks.items():
         name, url = added[task_id]
-        # A kill between the engine's finish and the poll that sees it leaves the finished
-        # file behind; the task downloads again and the engine gives it the next free name.
-        stem = name[:-4]
-        assert re.fullmatch(re.escape(stem) + r"(\(\d+\))?\.bin", task["file_name"]), task
+        # A kill between the engine's finish and the poll that sees it leaves a finished
+        # file that the next start finds: never a second copy under another name.
+        assert task["file_name"] == name, task
         assert task["url"] == url and task["size"] > 0, task
         if task_id in state["completed"]:
             assert task["status"] == 3, task
@@ -101,7 +100,6 @@ def remember(host, state):
             state["rows_removed"].append((None, name, args))
 
 
-@pytest.mark.xfail(strict=False, reason="failed once in a full run of the whole suite (its seed is printed); known defect, under investigation")
 def test_kills_at_random_moments_lose_nothing(tmp_path, nginx):
     seed = int(os.environ.get("VELMORA_KILL_SEED", random.randrange(1 << 30)))
     print(f"kill test seed {seed}")
@@ -152,16 +150,23 @@ def test_kills_at_random_moments_lose_nothing(tmp_path, nginx):
             name = added[task_id][0]
             assert task["status"] == 3
             assert digest(host.save / task["file_name"]) == digest(nginx.root / name), task
+        assert not [p.name for p in host.save.iterdir() if re.search(r"\(\d+\)", p.name)]
     finally:
         host.kill()
-    # Each later request of a file carried on from what was kept, fetching little twice.
+    # Each later request of a file carried on from what was on disk. A kill loses what had
+    # not reached the file yet: up to about a second's bytes, and nginx sends a second's
+    # bytes ahead at once; a request that had sent no more may begin again from the start.
+    lost_at_most = 2 * RATE
+    deleted = {f"/slow/{added[t][0]}" for t in state["deleting"]}  # a delete takes the file with it
     fetched = {}
     for line in nginx.log.read_text().splitlines():
         uri, status, rest = line.split(" ", 2)
         parts = rest.split('"')
         fetched.setdefault(uri, []).append((int(status), parts[1], int(parts[4].strip() or 0)))
     for uri, requests in fetched.items():
+        if uri in deleted:
+            continue
         size = (nginx.root / uri.rsplit("/", 1)[1]).stat().st_size
         for (status, ranged, sent), before in zip(requests[1:], requests):
-            assert ranged or before[2] < 64 * 1024, (uri, requests)
-        assert sum(r[2] for r in requests) <= size + (len(requests) - 1) * 2 * RATE, (uri, requests)
+            assert ranged or before[2] <= lost_at_most, (uri, requests)
+        assert sum(r[2] for r in requests) <= size + (len(requests) - 1) * lost_at_most, (uri, requests)

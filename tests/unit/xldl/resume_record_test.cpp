@@ -60,16 +60,23 @@ TEST(ResumeRecord, SurvivesItsTextForm) {
     EXPECT_EQ(back->etag, "\"e1\"");
     EXPECT_EQ(back->last_modified, "x");
     EXPECT_EQ(back->total, 77);
+    EXPECT_EQ(back->finished, "");
+    const auto finished = ParseResumeRecord(FormatResumeRecord({"http://h/f", "", "", 9, "f(1).bin"}));
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(finished->finished, "f(1).bin");
+    EXPECT_EQ(finished->total, 9);
+    // A record written before finished names existed still reads.
+    EXPECT_EQ(ParseResumeRecord("url=u\netag=\nlast-modified=\ntotal=3\n")->finished, "");
     for (const char* bad : {"", "url=x\n", "total=5\n", "url=x\ntotal=five\n", "url=x\ntotal=-7\n", "garbage"}) {
         EXPECT_FALSE(ParseResumeRecord(bad)) << bad;
     }
 }
 
 TEST(ResumeRecord, ContinuesOnlyTheSameFileAtItsEnd) {
-    ResumeRecord kept{"http://h/f", "\"e1\"", "Mon", 1000};
+    ResumeRecord kept{"http://h/f", "\"e1\"", "Mon", 1000, ""};
     EXPECT_EQ(IfRangeValidator(kept), "\"e1\"");
-    EXPECT_EQ(IfRangeValidator({"u", "W/\"weak\"", "Mon", 5}), "Mon") << "a weak ETag cannot name the file";
-    EXPECT_EQ(IfRangeValidator({"u", "", "", 5}), "");
+    EXPECT_EQ(IfRangeValidator({"u", "W/\"weak\"", "Mon", 5, ""}), "Mon") << "a weak ETag cannot name the file";
+    EXPECT_EQ(IfRangeValidator({"u", "", "", 5, ""}), "");
 
     const struct {
         std::initializer_list<const char*> head;
