@@ -1,5 +1,6 @@
 #include "download_window.h"
 
+#include "application.h"
 #include "download_manager.h"
 #include "download_page.h"
 #include "program_services.h"
@@ -66,6 +67,8 @@ void OnDownloadWindowCreated() {
     RECT client = {};
     GetClientRect(download_window.handle(), &client);
     download_view.MoveTo(0, 0, client.right, client.bottom);
+    // The designed title bar lies under the view, so the presses reach the page's own strip.
+    SetWindowPos(download_view.GetHostWindow(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     download_view.SetUserAgent(ProgramUserAgent());
     InstallTabKeyHook();
     BindNativeFunction(download_view.GlobalExec(), "window_do", OnWindowDo);
@@ -93,8 +96,11 @@ void LoadDownloadWindow() {
         download_window.Hide();
         StopAllDownloads();
     };
-    download_window.on_activated = ProcessPendingMessages;
-    download_window.on_deactivated = ProcessPendingMessages;
+    // The pending messages run once the activation has finished, not inside it: run there, a
+    // page call or a click lands in the middle of this window's own show or minimise (a "hide"
+    // from the page during ShowDownloadWindow was undone by its restore).
+    download_window.on_activated = [] { forms::PostToUiThread(ProcessPendingMessages); };
+    download_window.on_deactivated = [] { forms::PostToUiThread(ProcessPendingMessages); };
     download_window.On("timer_xl_download", forms::Event::kTick, [](const forms::ControlEvent&) { PollTasks(); });
     download_window.Create({.caption = "Velmora下载器下载组件", .width = 700, .height = 400, .framed = false,
                             .centered = false, .left = 50, .top = 50},

@@ -1,6 +1,7 @@
 #include "program_globals.h"
 
 #include "ajax_relay.h"
+#include "wke_view.h"
 
 std::string base_url;
 std::string app_version;
@@ -28,6 +29,7 @@ void InitGlobals() {
     private_font = PrivateFont{};
     ajax_request = AjaxRequest{};
     float_drag_origin = DragOrigin{};
+    download_view = WkeView{};
 }
 
 void FreeGlobals() {

@@ -1,12 +1,18 @@
 """The download window of the main program: the download page in its view with the three
 native functions, the new-download and batch dialogs turning the page's queries into
 tasks, and the window's own commands from the page."""
+import json
+import struct
+import subprocess
+
 import pytest
 
 import servers
 import wine
 from fake_service import Reply, query_link
-from main_program import DOWNLOAD_DIALOGS, config, end_session, start_ready
+from main_program import CAPTION, DOWNLOAD_DIALOGS, config, end_session, start_ready
+from test_download_manager import list_file
+from test_main_program import DPI_KEY
 
 DOWNLOAD_WINDOW = "Velmora下载器下载组件"
 EWE = "ewe.dll"
@@ -128,7 +134,6 @@ def test_a_batch_confirms_each_query_unseen_until_it_ends_or_is_closed(program, 
     assert end_session(program) == 0
 
 
-@pytest.mark.xfail(strict=False, reason="failed once in a full run of the whole suite; known defect, under investigation")
 def test_the_page_drives_the_window_only_from_the_download_page(program, automation_channel, web_service):
     window = wine.Window(DOWNLOAD_WINDOW)
     for action in ["Hide", "", "other"]:
@@ -139,7 +144,9 @@ def test_the_page_drives_the_window_only_from_the_download_page(program, automat
     assert window.wait()
     native(automation_channel, "window_do", "hide")
     assert wine.wait_until(lambda: window.state("-")["minimised"] == 1)
-    wine.drive("click", "Velmora下载器主程序", "btn_show_download")
+    # Away from the first press: two presses on one spot within the double-click time make a
+    # double click, which the button does not take as a click.
+    wine.drive("click", "Velmora下载器主程序", "btn_show_download", 5, 5)
     assert wine.wait_until(lambda: window.state("-")["minimised"] == 0 and window.rect()[4] == 1)
     native(automation_channel, "window_do", "close")
     assert wine.wait_until(lambda: window.rect()[4] == 0)
@@ -159,4 +166,100 @@ def test_a_page_elsewhere_drives_nothing(run_folder, started, program_env, autom
     for call in [("window_do", "close"), ("window_do", "hide"), ("eMoveMsg",), ("file_menu", "start", "1", "")]:
         assert native(automation_channel, *call)["kind"] == "undefined"
     assert window.rect()[4] == 1 and window.state("-")["minimised"] == 0
+    assert end_session(program) == 0
+
+
+@pytest.fixture
+def screen_dpi(request):
+    """Wine's display setting for the DPI the test names, put back afterwards."""
+    assert wine.reg("add", DPI_KEY, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(request.param), "/f") == 0
+    yield request.param
+    wine.reg("delete", DPI_KEY, "/v", "LogPixels", "/f")
+
+
+@pytest.mark.parametrize("screen_dpi,size", [(120, (840, 480)), (150, (1050, 600))], indirect=["screen_dpi"])
+def test_the_window_and_its_view_scale_with_the_screen_dpi(screen_dpi, size, program):
+    window = wine.Window(DOWNLOAD_WINDOW)
+    assert window.rect()[2:4] == size
+    assert window.rect("EweViewWindow#0")[:4] == (0, 0, *size)
+    assert end_session(program) == 0
+
+
+def row_of(channel, task_id):
+    return next((r for r in last_rows(channel) if r["id"] == task_id), None)
+
+
+def row_status(channel, task_id, status, timeout=30):
+    return wine.wait_until(lambda: (row_of(channel, task_id) or {}).get("status") == status, timeout=timeout)
+
+
+def stored_statuses(path):
+    """{task id: status} of a task list file, each from the state slot with the higher sequence."""
+    data, at, found = path.read_bytes(), 16, {}
+    while at + 16 <= len(data):
+        _, length, _, _ = struct.unpack_from("<IIII", data, at)
+        body = data[at + 16:at + 16 + length]
+        task_id = body[4:4 + struct.unpack_from("<I", body)[0]].decode("gbk")
+        slots = [struct.unpack_from("<IIiiI", data, at + 16 + length + 20 * i) for i in range(2)]
+        sequence, flags, status, _, _ = max(slots)
+        if not flags & 1:
+            found[task_id] = status
+        at += 16 + length + 40
+    return found
+
+
+SPECIAL_NAME = 'q"uo\'te\\back\r\n电影.bin'
+
+
+@pytest.fixture
+def stored_tasks(run_folder, faults):
+    save = (wine.windows_path(run_folder / "down") + "\\").encode("gbk")
+    (run_folder / "down_list.dat").write_bytes(list_file([
+        (b"t1", save, b"one.bin", 100000, faults.url("stall/100000").encode(), b"", 2, 0),
+        (b"t2", save, SPECIAL_NAME.encode("gbk"), 10, b"http://127.0.0.1:1/none", b"", 3, 100),
+        (b"t3", save, b"three.bin", 100001, faults.url("stall/100001").encode(), b"", 2, 0),
+    ]))
+
+
+def test_the_page_commands_act_on_tasks_and_a_log_off_pauses_the_running_one(stored_tasks, program, run_folder,
+                                                                            started, program_env, web_service,
+                                                                            automation_channel):
+    channel = automation_channel
+    assert wine.wait_until(lambda: len(last_rows(channel)) == 3, timeout=30)
+    # A name with quotes, a backslash, a line break and Chinese reaches its row and, as node
+    # reads the script, the page unchanged.
+    assert row_of(channel, "t2")["name"] == SPECIAL_NAME
+    script = next(s["code"] for s in channel.received("script") if s["code"].startswith('download_home.add_list("t2"'))
+    reader = "const download_home = {add_list: (...a) => process.stdout.write(JSON.stringify(a))};\n" + script
+    read = subprocess.run(["node", "-e", reader], capture_output=True, text=True, timeout=60, check=True)
+    assert json.loads(read.stdout) == ["t2", SPECIAL_NAME, "10B"]
+
+    # The commands act on the task the page names.
+    for command, task_id, status in [("start", "t1", "1"), ("pause", "t1", "2"), ("start", "t3", "1")]:
+        assert native(channel, "file_menu", command, task_id, "x")["kind"] == "undefined"
+        assert row_status(channel, task_id, status), (command, task_id, row_of(channel, task_id))
+    assert native(channel, "file_menu", "delete", "t1", "")["kind"] == "undefined"
+    assert wine.wait_until(lambda: row_of(channel, "t1") is None, timeout=30)
+    assert [s["code"] for s in channel.received("script") if "remove_item" in s["code"]] == [
+        'download_home.remove_item("t1")']
+
+    # A press on the view's title strip drags the window with the mouse.
+    wine.drive("click", CAPTION, "btn_show_download")
+    window = wine.Window(DOWNLOAD_WINDOW)
+    assert window.wait()
+    left, top = window.rect()[:2]
+    window.drag("title_strip", 60, 40)
+    assert wine.wait_until(lambda: window.rect()[:2] == (left + 60, top + 40)), window.rect()
+    assert channel.received("native", name="eMoveMsg")
+
+    # The session ends with t3 downloading: the program stops it and ends. Its record keeps
+    # the last status the poll wrote, which the next start restores as paused.
+    assert row_of(channel, "t3")["status"] == "1"
+    assert end_session(program) == 0
+    assert stored_statuses(run_folder / "down_list.dat") == {"t2": 3, "t3": 1}
+    seen = len(channel.messages)
+    program = start_ready(started, run_folder, program_env, channel, web_service)
+    restored = lambda: [r for m in channel.messages[seen:] if m.get("type") == "rows" for r in m["rows"]
+                        if r["id"] == "t3"]
+    assert wine.wait_until(lambda: restored() and restored()[-1]["status"] == "2", timeout=60), restored()
     assert end_session(program) == 0
