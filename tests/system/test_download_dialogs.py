@@ -1,6 +1,12 @@
 """The new-download and batch dialogs as a user meets them (the folder chooser opening at
 the saved folder, the batch dialog's refused and accepted folders), and a stored task list
 coming back as rows of the download window at the next start."""
+import shutil
+import tempfile
+from pathlib import Path
+
+import pytest
+
 import download_host
 import wine
 from fake_service import query_link
@@ -18,12 +24,22 @@ def start_with_download_page(started, folder, env, channel, service):
     return program
 
 
-def save_folder_setting(run_folder, name):
+def save_folder_setting(run_folder, folder):
     """Makes the folder and stores it as the saved folder; returns it as the program sees it."""
-    (run_folder / name).mkdir()
-    folder = wine.windows_path(run_folder / name)
-    (run_folder / "config").write_text(f"[down]\nsave_path={folder}\n", encoding="gbk")
-    return folder
+    folder.mkdir()
+    text = wine.windows_path(folder)
+    (run_folder / "config").write_text(f"[down]\nsave_path={text}\n", encoding="gbk")
+    return text
+
+
+@pytest.fixture
+def calm_folder():
+    """A folder whose parents nothing else changes meanwhile, unlike the shared temporary
+    folder: Wine's folder chooser walks to its start folder comparing each folder as parsed
+    with the folder as listed, time stamps included, and stops early at one that changed."""
+    folder = Path(tempfile.mkdtemp(prefix="chooser-", dir=wine.BUILD.parent))
+    yield folder
+    shutil.rmtree(folder, ignore_errors=True)
 
 
 def choose_folder(dialog, button, start):
@@ -40,8 +56,8 @@ def choose_folder(dialog, button, start):
 
 
 def test_the_folder_chooser_opens_at_the_saved_folder_and_cancel_keeps_the_text(
-        run_folder, started, program_env, automation_channel, web_service):
-    saved = save_folder_setting(run_folder, "saved")
+        run_folder, calm_folder, started, program_env, automation_channel, web_service):
+    saved = save_folder_setting(run_folder, calm_folder / "saved")
     typed = wine.windows_path(run_folder) + "\\typed elsewhere"
     program = start_with_download_page(started, run_folder, program_env, automation_channel, web_service)
     for request, own_control in DIALOGS:
@@ -65,7 +81,7 @@ def batch_starts(channel):
 
 def test_the_batch_dialog_refuses_an_empty_folder_and_creates_a_typed_one(
         run_folder, started, program_env, automation_channel, web_service):
-    saved = save_folder_setting(run_folder, "saved")
+    saved = save_folder_setting(run_folder, run_folder / "saved")
     program = start_with_download_page(started, run_folder, program_env, automation_channel, web_service)
     ask(automation_channel, "velmora://batch_download/start")
     dialog = wine.Window(DOWNLOAD_DIALOGS)
