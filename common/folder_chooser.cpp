@@ -28,6 +28,11 @@ std::string TrimBlanks(const std::string& text) {
 std::string ChooseFolder(const std::string& title, bool include_files, const std::string& start_folder,
                          bool edit_box, bool new_style, HWND owner) {
     folder_picker_start = start_folder;
+    // Under Wine the dialog walks its tree to the start folder comparing each folder as parsed with
+    // the folder as listed, time stamps included. The first parse in a process is slow enough for
+    // a busy parent folder to change in between, and the walk then stops at the drive: parsing the
+    // folder once beforehand keeps the dialog's own parse and listing close together.
+    if (PIDLIST_ABSOLUTE parsed = ILCreateFromPathA(start_folder.c_str())) ILFree(parsed);
     BROWSEINFOA info = {};
     info.hwndOwner = owner;
     info.lpszTitle = title.c_str();

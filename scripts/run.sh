@@ -3,9 +3,14 @@
 # there is one, else on a virtual display of its own. Arguments go to the program.
 # Without VELMORA_BASE_URL the program talks to a local demonstration of the web
 # service (scripts/demo_service.py), which ends with the program.
+# VELMORA_RUN_FOLDER names a run folder that is already built (a copy of the build's):
+# the program starts from there and nothing is built.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/env.sh"
-bash "$VELMORA_ROOT/scripts/build.sh" win64
+if [ -z "${VELMORA_RUN_FOLDER:-}" ]; then
+  bash "$VELMORA_ROOT/scripts/build.sh" win64
+  VELMORA_RUN_FOLDER="$VELMORA_BUILD/win64/bin"
+fi
 if [ -z "${DISPLAY:-}" ]; then
   . "$VELMORA_ROOT/scripts/display.sh"
   start_display
@@ -15,15 +20,17 @@ if [ -z "${VELMORA_BASE_URL:-}" ]; then
   demo_out="$(mktemp)"
   /usr/bin/python3 "$VELMORA_ROOT/scripts/demo_service.py" >"$demo_out" &
   demo_pid=$!
-  trap 'kill "$demo_pid" 2>/dev/null || true; rm -f "$demo_out"' EXIT
-  for _ in $(seq 100); do
+  # One EXIT trap only: it also stops the virtual display when this script started one.
+  trap 'kill "$demo_pid" 2>/dev/null || true; rm -f "$demo_out"; [ -z "${XVFB_PID:-}" ] || stop_display' EXIT
+  for _ in $(seq 300); do
     [ -s "$demo_out" ] && break
-    kill -0 "$demo_pid" 2>/dev/null || { echo "run: the demo service did not start" >&2; exit 1; }
+    kill -0 "$demo_pid" 2>/dev/null || break
     sleep 0.1
   done
+  [ -s "$demo_out" ] || { echo "run: the demo service did not start" >&2; exit 1; }
   VELMORA_BASE_URL="$(head -n1 "$demo_out")"
   export VELMORA_BASE_URL
   echo "run: demo web service at $VELMORA_BASE_URL (set VELMORA_BASE_URL to use a real one)"
 fi
-cd "$VELMORA_BUILD/win64/bin"
+cd "$VELMORA_RUN_FOLDER"
 env "${WINE_LOCALE[@]}" "$WINE64" "Velmora下载器.exe" "$@"

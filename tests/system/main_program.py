@@ -35,6 +35,19 @@ def end_session(program):
     return program.wait(timeout=30)
 
 
+def ask(channel, request):
+    """Injects the query as the page's frame sends it; returns once the program has acted."""
+    done = channel.inject({"type": "query", "request": request, "persistent": False})
+    assert done["handled"] is True, request
+    answer = channel.wait("query_answer", query_id=done["query_id"])
+    assert (answer["success"], answer["text"]) == (True, ""), request
+
+
+def dialog_shown(control):
+    """Whether a visible download dialog holds the control."""
+    return wine.drive("shown", DOWNLOAD_DIALOGS, control) == "1"
+
+
 def magnet_texts(scripts):
     """What each vedeviz.client_open_magnet script hands to the page, as node reads it."""
     return [evaluate_magnet_call(script) for script in scripts if "client_open_magnet" in script["code"]]

@@ -5,21 +5,13 @@ import pytest
 
 import wine
 from fake_service import page_with_links, query_link
-from main_program import DOWNLOAD_DIALOGS, end_session, recorded_calls, start_ready
+from main_program import DOWNLOAD_DIALOGS, ask, dialog_shown as shown, end_session, recorded_calls, start_ready
 
 URL = "http://127.0.0.1/a.mp4"
 
 
 def hex_fields(*fields):
     return "||".join(fields).encode("utf-8").hex()
-
-
-def ask(channel, request):
-    """Injects the query as the page's frame sends it; returns once the program has acted."""
-    done = channel.inject({"type": "query", "request": request, "persistent": False})
-    assert done["handled"] is True, request
-    answer = channel.wait("query_answer", query_id=done["query_id"])
-    assert (answer["success"], answer["text"]) == (True, ""), request
 
 
 @pytest.fixture
@@ -77,11 +69,6 @@ def test_play_queries_start_the_player_with_a_checked_argument(run_folder, playe
     assert arguments == sorted(wanted)
     assert {call["folder"].rstrip("\\").lower() for call in calls} == {wine.windows_path(run_folder).lower()}
     assert end_session(program) == 0
-
-
-def shown(control):
-    """Whether a visible download dialog holds the control."""
-    return wine.drive("shown", DOWNLOAD_DIALOGS, control) == "1"
 
 
 def test_downloads_go_to_the_dialog_unless_a_batch_runs(run_folder, started, program_env, automation_channel,

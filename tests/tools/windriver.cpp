@@ -46,6 +46,8 @@
 //   windriver context CAPTION CLASS X Y    ask the first window of that class inside it for its
 //                                          context menu at X, Y of its client area
 //   windriver cancelmenu [MS]              wait until a system popup menu is open, then cancel it
+//   windriver treepath CAPTION             the texts of the selected item of the first tree view
+//                                          inside it and of each item above it, one a line, root first
 // The caption "@menu" names the open popup menu: "windriver state @menu ITEM" reads an item.
 // Output is UTF-8. Exit code 0 on success, 1 when the window is not found (in time), 2 on bad
 // usage, 3 when the control or item is not found, 4 when the action could not be done.
@@ -356,6 +358,51 @@ void PrintTexts(HWND window) {
     }
 }
 
+// A tree item's text, read through a buffer in the tree's own process: the system passes a
+// tree view's item records between processes as raw addresses.
+std::wstring TreeItemText(HWND tree, HANDLE process, HTREEITEM item) {
+    constexpr size_t kChars = 512;
+    const size_t size = sizeof(TVITEMW) + kChars * sizeof(wchar_t);
+    auto* remote = static_cast<char*>(VirtualAllocEx(process, nullptr, size, MEM_COMMIT, PAGE_READWRITE));
+    if (!remote) return L"";
+    TVITEMW record = {};
+    record.mask = TVIF_TEXT;
+    record.hItem = item;
+    record.pszText = reinterpret_cast<wchar_t*>(remote + sizeof(TVITEMW));
+    record.cchTextMax = kChars;
+    std::wstring text(kChars, L'\0');
+    if (WriteProcessMemory(process, remote, &record, sizeof record, nullptr) &&
+        SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(remote)) &&
+        ReadProcessMemory(process, remote + sizeof(TVITEMW), text.data(), kChars * sizeof(wchar_t), nullptr)) {
+        text.resize(wcsnlen(text.c_str(), kChars));
+    } else {
+        text.clear();
+    }
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    return text;
+}
+
+int PrintTreePath(HWND window) {
+    const std::vector<HWND> all = Descendants(window);
+    const auto tree = std::find_if(all.begin(), all.end(), [](HWND child) {
+        return _wcsicmp(ClassOf(child).c_str(), WC_TREEVIEWW) == 0;
+    });
+    if (tree == all.end()) return kNoControl;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(*tree, &pid);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (!process) return kFailed;
+    std::vector<std::wstring> path;
+    for (auto item = reinterpret_cast<HTREEITEM>(SendMessageW(*tree, TVM_GETNEXTITEM, TVGN_CARET, 0)); item;
+         item = reinterpret_cast<HTREEITEM>(SendMessageW(*tree, TVM_GETNEXTITEM, TVGN_PARENT,
+                                                         reinterpret_cast<LPARAM>(item)))) {
+        path.insert(path.begin(), TreeItemText(*tree, process, item));
+    }
+    CloseHandle(process);
+    for (const std::wstring& text : path) Print(text);
+    return kFound;
+}
+
 HWND FindInside(HWND window, const std::wstring& kind, const std::wstring* text = nullptr) {
     for (HWND child : Descendants(window)) {
         if (_wcsicmp(ClassOf(child).c_str(), kind.c_str()) == 0 && (!text || WindowText(child) == *text)) return child;
@@ -546,7 +593,7 @@ int Run(const std::vector<std::wstring>& args) {
     HWND window = caption == kOpenMenu ? nullptr : WaitForTopLevel(caption, kActionWaitMs);
     if (!window && caption != kOpenMenu) return kNoWindow;
     const bool whole_window = command == L"topmost" || command == L"focus" || command == L"close" || command == L"endsession" || command == L"list" || command == L"texts" ||
-                              command == L"press" || command == L"context" ||
+                              command == L"press" || command == L"context" || command == L"treepath" ||
                               (command == L"rect" && args.size() == 2);
     if (!window && whole_window) return kUsage;  // the open menu is read and clicked item by item
     if (command == L"close") return PostMessageW(window, WM_CLOSE, 0, 0) ? kFound : kFailed;
@@ -577,6 +624,7 @@ int Run(const std::vector<std::wstring>& args) {
         PrintTexts(window);
         return kFound;
     }
+    if (command == L"treepath") return PrintTreePath(window);
     if (command == L"press") {
         if (args.size() < 3) return kUsage;
         HWND button = FindInside(window, L"Button", &args[2]);

@@ -1,0 +1,85 @@
+"""The README's run command without VELMORA_BASE_URL: scripts/run.sh starts the local demo
+of the web service, a link of its main page downloads a sample into the run folder, and
+the demo stops with the program."""
+import os
+import re
+import signal
+import socket
+import subprocess
+import sys
+
+import pytest
+
+import automation
+import wine
+from main_program import CAPTION, DOWNLOAD_DIALOGS, dialog_shown, end_session
+
+sys.path.insert(0, str(wine.ROOT / "scripts"))
+import demo_service  # noqa: E402
+
+RUN_SH = wine.ROOT / "scripts" / "run.sh"
+
+
+def refuses_connections(address):
+    host, port = address
+    try:
+        socket.create_connection((host, port), timeout=5).close()
+    except OSError:
+        return True
+    return False
+
+
+@pytest.fixture
+def run_script(tmp_path, automation_channel):
+    """run.sh as a user starts it, in a run folder of its own; its whole process group is
+    ended should the test fail before the program does."""
+    folder = wine.make_run_folder(tmp_path / "run")
+    env = dict(os.environ, VELMORA_RUN_FOLDER=str(folder))
+    env.pop("VELMORA_BASE_URL", None)
+    env[automation.VARIABLE] = automation_channel.address
+    log = tmp_path / "run.log"
+    with open(log, "wb") as out:
+        script = subprocess.Popen(["bash", str(RUN_SH)], env=env, stdin=subprocess.DEVNULL, stdout=out,
+                                  stderr=subprocess.STDOUT, start_new_session=True)
+    yield script, folder, log
+    if script.poll() is None:
+        os.killpg(script.pid, signal.SIGKILL)
+        script.wait(timeout=10)
+
+
+def demo_address(log):
+    """The base address run.sh announces for its demo, once it has."""
+    found = re.search(r"demo web service at (http://127\.0\.0\.1:(\d+)/)", log.read_text(errors="replace"))
+    return (found.group(1), int(found.group(2))) if found else None
+
+
+def test_the_demo_page_downloads_a_sample_and_ends_with_the_program(run_script, automation_channel):
+    script, folder, log = run_script
+    assert wine.wait_until(lambda: demo_address(log) or script.poll() is not None, timeout=60)
+    announced = demo_address(log)
+    assert announced, log.read_text(errors="replace")
+    base_url, port = announced
+    automation_channel.wait("load", url=base_url, status=200, timeout=90)
+    automation_channel.wait("ready", url=base_url + "download_home", timeout=60)
+
+    # The main page's own links, as the browser control offers them: two downloads, one play.
+    links = [line.split("\t", 1)[1] for line in wine.drive("texts", CAPTION).splitlines()
+             if line.split("\t", 1)[-1].startswith("velmora://")]
+    assert [link.split("/")[2] for link in links] == ["download", "download", "play"], links
+    path, name, body = demo_service.SAMPLES[1]
+    link = next(link for link in links if bytes.fromhex(link.split("/")[3]).decode("utf-8").startswith(name + "||"))
+    wine.drive("press", CAPTION, link)
+    assert wine.wait_until(lambda: dialog_shown("btn_download"), timeout=30)
+    dialog = wine.Window(DOWNLOAD_DIALOGS)
+    assert dialog.text("input_filename") == name
+    dialog.click("btn_download")
+
+    def completed():
+        rows = automation_channel.received("rows")
+        return rows and any(r["name"] == name and r["status"] == "3" for r in rows[-1]["rows"])
+    assert wine.wait_until(completed, timeout=90)
+    target = folder / "down" / name
+    assert wine.wait_until(lambda: target.is_file() and target.read_bytes() == body, timeout=30)
+
+    assert end_session(script) == 0
+    assert wine.wait_until(lambda: refuses_connections(("127.0.0.1", port)), timeout=30)

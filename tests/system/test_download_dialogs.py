@@ -1,0 +1,134 @@
+"""The new-download and batch dialogs as a user meets them (the folder chooser opening at
+the saved folder, the batch dialog's refused and accepted folders), and a stored task list
+coming back as rows of the download window at the next start."""
+import shutil
+import tempfile
+from pathlib import Path
+
+import pytest
+
+import download_host
+import wine
+from fake_service import query_link
+from main_program import DOWNLOAD_DIALOGS, ask, config, dialog_shown, end_session, start_ready
+
+CHOOSER = "选择文件夹"  # Wine's caption of the folder chooser
+# The query that shows each dialog, and a control only that dialog holds.
+DIALOGS = [(query_link("download", "c.bin", "10", "http://127.0.0.1:1/c.bin", ""), "btn_download"),
+           ("velmora://batch_download/start", "btn_start_batch_download")]
+
+
+def start_with_download_page(started, folder, env, channel, service):
+    program = start_ready(started, folder, env, channel, service)
+    channel.wait("ready", url=service.url("download_home"), timeout=60)
+    return program
+
+
+def save_folder_setting(run_folder, folder):
+    """Makes the folder and stores it as the saved folder; returns it as the program sees it."""
+    folder.mkdir()
+    text = wine.windows_path(folder)
+    (run_folder / "config").write_text(f"[down]\nsave_path={text}\n", encoding="gbk")
+    return text
+
+
+@pytest.fixture
+def calm_folder():
+    """A folder whose parents nothing else changes meanwhile, unlike the shared temporary
+    folder: Wine's folder chooser walks to its start folder comparing each folder as parsed
+    with the folder as listed, time stamps included, and stops early at one that changed."""
+    folder = Path(tempfile.mkdtemp(prefix="chooser-", dir=wine.BUILD.parent))
+    yield folder
+    shutil.rmtree(folder, ignore_errors=True)
+
+
+def choose_folder(dialog, button, start):
+    """Opens the dialog's folder chooser, checks the folder it opens at (the selected item of
+    its tree, below the drive) and answers it with its OK (#1) or Cancel (#2) button."""
+    dialog.click("btn_select_dir")
+    chooser = wine.Window(CHOOSER)
+    assert chooser.wait(), "the folder chooser never showed"
+    assert any(line.endswith("\t选择保存目录") for line in wine.drive("texts", CHOOSER).splitlines())
+    below_drive = start.split("\\")[1:]
+    assert wine.drive("treepath", CHOOSER).splitlines()[-len(below_drive):] == below_drive
+    chooser.click(button)
+    assert chooser.gone()
+
+
+def test_the_folder_chooser_opens_at_the_saved_folder_and_cancel_keeps_the_text(
+        run_folder, calm_folder, started, program_env, automation_channel, web_service):
+    saved = save_folder_setting(run_folder, calm_folder / "saved")
+    typed = wine.windows_path(run_folder) + "\\typed elsewhere"
+    program = start_with_download_page(started, run_folder, program_env, automation_channel, web_service)
+    for request, own_control in DIALOGS:
+        ask(automation_channel, request)
+        assert dialog_shown(own_control)
+        dialog = wine.Window(DOWNLOAD_DIALOGS)
+        dialog.set_text("input_save_dir", typed)
+        choose_folder(dialog, "#2", saved)
+        assert dialog.text("input_save_dir") == typed
+        # Its OK gives what it opened at: the saved folder, not the typed one.
+        choose_folder(dialog, "#1", saved)
+        assert dialog.text("input_save_dir") == saved
+        dialog.click("关闭1")
+        assert wine.wait_until(lambda: not dialog_shown(own_control))
+    assert end_session(program) == 0
+
+
+def batch_starts(channel):
+    return [s for s in channel.received("script") if s.get("code") == "vedeviz.start_pc_batch_download()"]
+
+
+def test_the_batch_dialog_refuses_an_empty_folder_and_creates_a_typed_one(
+        run_folder, started, program_env, automation_channel, web_service):
+    saved = save_folder_setting(run_folder, run_folder / "saved")
+    program = start_with_download_page(started, run_folder, program_env, automation_channel, web_service)
+    ask(automation_channel, "velmora://batch_download/start")
+    dialog = wine.Window(DOWNLOAD_DIALOGS)
+    dialog.set_text("input_save_dir", "")
+    dialog.click("btn_start_batch_download")
+    box = wine.Window("信息：")
+    assert box.wait()
+    assert "保存路径不能为空！" in "\n".join(c["text"] for c in box.controls().values())
+    box.click("#1")
+    assert box.gone()
+    assert dialog_shown("btn_start_batch_download")
+    assert batch_starts(automation_channel) == []
+    assert config(run_folder).get("down", "save_path") == saved
+
+    typed = wine.windows_path(run_folder) + "\\批量\\new\\deeper"
+    dialog.set_text("input_save_dir", typed)
+    dialog.click("btn_start_batch_download")
+    assert wine.wait_until(lambda: not dialog_shown("btn_start_batch_download"))
+    assert (run_folder / "批量" / "new" / "deeper").is_dir()
+    assert config(run_folder).get("down", "save_path") == typed
+    assert len(batch_starts(automation_channel)) == 1
+    assert end_session(program) == 0
+
+
+# Each stored status and the row it comes back as: (status, status text).
+STORED = [(-1, ("", "")), (1, ("2", "暂停中")), (2, ("2", "暂停中")), (3, ("3", "已完成")), (5, ("", ""))]
+
+
+def test_a_stored_list_comes_back_as_rows_at_the_next_start(tmp_path, started, automation_channel, web_service,
+                                                           program_env):
+    host = download_host.DownloadHost(tmp_path / "run")
+    try:
+        for status, _ in STORED:
+            host.command("record", task_id=f"t{status}", save_path=str(host.save), file_name=f"恢复 {status}.bin",
+                         size=2048, url="http://127.0.0.1:1/never", cookie="", status=status, progress=40)
+    finally:
+        host.kill()
+    run_folder = host.folder
+    # No download may start, so the rows keep what the list file gave them.
+    (run_folder / "config").write_text("[down]\nmax_down_num=0\n", encoding="gbk")
+    program = start_with_download_page(started, run_folder, program_env, automation_channel, web_service)
+
+    def seen():
+        rows = automation_channel.received("rows")
+        return [(r["id"], r["name"], r["size"], (r["status"], r["status_text"]), r["percent"]) for r in rows[-1]["rows"]] \
+            if rows else []
+    wanted = [(f"t{status}", f"恢复 {status}.bin", "2.0KB", shown, "40") for status, shown in STORED]
+    wine.wait_until(lambda: seen() == wanted, timeout=30)
+    assert seen() == wanted
+    assert end_session(program) == 0
