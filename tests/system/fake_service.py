@@ -122,6 +122,20 @@ class RelayRoute:
         return self._released.wait(timeout)
 
 
+class HeldReply:
+    """A client/ reply that waits for release(); answered is set once it has been written."""
+
+    def __init__(self):
+        self._released = threading.Event()
+        self.answered = threading.Event()
+
+    def release(self):
+        self._released.set()
+
+    def wait_released(self, timeout):
+        return self._released.wait(timeout)
+
+
 @dataclass
 class Reply:
     status: int = 200
@@ -150,7 +164,7 @@ class FakeWebService:
         # Part of the service the program asks at start: no launch picture, no update.
         self.launcher_config = {"code": "1", "data": {"show": "0"}}
         self.check_update = {"code": "0", "data": {}}
-        # client/ paths whose replies wait until the test sets the event.
+        # client/ paths whose replies wait until the test releases them.
         self.client_holds = {}
         # Media bodies by path: (bytes, bytes per second or None for at once).
         self.media = {}
@@ -215,10 +229,10 @@ class FakeWebService:
                 self._changed.wait(left)
 
     def hold_client(self, name):
-        """Holds the replies to client/<name> until the returned event is set."""
-        released = threading.Event()
-        self.client_holds["/client/" + name] = released
-        return released
+        """Holds the replies to client/<name> until the returned HeldReply is released."""
+        held = HeldReply()
+        self.client_holds["/client/" + name] = held
+        return held
 
     def relay(self, path, reply=None, hold=False):
         """Answers POSTs to path as relayed requests; reply is a RelayReply, a str or bytes
@@ -245,8 +259,8 @@ class FakeWebService:
         self._stopped = True
         for route in self.relay_routes.values():
             route.release()
-        for released in self.client_holds.values():
-            released.set()
+        for held in self.client_holds.values():
+            held.release()
         self._server.shutdown()
         self._server.server_close()
         # Kept-alive connections would go on being served.
@@ -307,8 +321,9 @@ class FakeWebService:
                 call, key, iv = self._read_relay(raw_path, header_list, body)
                 self.relay_calls.append(call)
             self._changed.notify_all()
-        if path in self.client_holds:
-            self.client_holds[path].wait(120)
+        held = self.client_holds.get(path)
+        if held:
+            held.wait_released(120)
         if route:
             route.wait_released(120)
             reply = self._relay_reply(route, call, key, iv)
@@ -333,3 +348,5 @@ class FakeWebService:
         handler.wfile.flush()
         if route:
             call.answered.set()
+        if held:
+            held.answered.set()

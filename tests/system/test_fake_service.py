@@ -27,14 +27,15 @@ def test_client_requests_get_the_configured_replies(web_service):
 
 
 def test_held_client_reply_waits_for_its_release(web_service):
-    released = web_service.hold_client("launcher_config")
+    held = web_service.hold_client("launcher_config")
     answers = []
     thread = threading.Thread(target=lambda: answers.append(post(web_service.url("client/launcher_config"), "type=pc")))
     thread.start()
     web_service.wait_for_request("/client/launcher_config")
-    assert not answers
-    released.set()
+    assert not answers and not held.answered.is_set()
+    held.release()
     thread.join(timeout=30)
+    assert held.answered.is_set()
     assert json.loads(answers[0][2]) == web_service.launcher_config
 
 

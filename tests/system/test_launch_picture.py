@@ -74,7 +74,7 @@ class Launch:
         if isinstance(config_reply, dict):
             config_reply["data"]["pic"] = self.service.url(config_reply["data"]["pic"])
         self.service.launcher_config = config_reply
-        self.release = self.service.hold_client("launcher_config")
+        self.held = self.service.hold_client("launcher_config")
         self.program = start_ready(self.started, self.run_folder, self.env, self.channel, self.service)
         self.service.wait_for_request("/client/launcher_config")
         self.window = wine.Window(CAPTION)
@@ -126,7 +126,7 @@ def test_served_picture_counts_down_slides_away_and_loads_inner(launch, automati
     assert launch.press_then_go_home()
     assert not automation_channel.received("load", url=target)
 
-    launch.release.set()
+    launch.held.release()
     assert launch.shows(SERVED_COLOUR)
     launch.window.click("pic_launch")
     automation_channel.wait("load", url=target, status=200, timeout=60)
@@ -144,7 +144,7 @@ def test_served_picture_counts_down_slides_away_and_loads_inner(launch, automati
 ], ids=["wait 0", "wait -2", "wait x", "not json"])
 def test_countdown_from_the_reply(launch, config_reply, texts):
     launch.start(config_reply)
-    launch.release.set()
+    launch.held.release()
     if len(texts) > 1:
         assert launch.watch.wait_for("2")
         assert near(launch.colour_at_spot(), DESIGN_COLOUR), launch.colour_at_spot()
@@ -171,9 +171,12 @@ def test_press_that_opens_nothing(launch, run_folder, automation_channel, web_se
            "file:outer_target.exe": file_url(target)}[url]
     with web_handler(handler):
         launch.start(reply(show=show, wait=wait, kind=kind, url=url))
-        launch.release.set()
-        # Pressed once the reply has been taken in, long before the slide.
-        assert launch.watch.wait_for("2" if show == "0" else "5")
+        launch.held.release()
+        # Pressed once the reply has been taken in (with a picture: once its countdown runs),
+        # seconds before the slide.
+        assert launch.held.answered.wait(30)
+        if show == "1":
+            assert launch.watch.wait_for("5")
         assert launch.press_then_go_home(), "the press came too late to count"
         assert not automation_channel.received("load", url=web_service.url("launch_target"))
         assert not ran(run_folder, "outer_target.exe") and not ran(run_folder, "web_handler.exe")
@@ -186,7 +189,7 @@ def test_outer_press_opens_the_address_with_the_web_handler(launch, run_folder, 
     promoted = web_service.url("promoted?from=launch")
     with web_handler(handler):
         launch.start(reply(wait="6", kind="outer", url=promoted))
-        launch.release.set()
+        launch.held.release()
         assert launch.watch.wait_for("5")
         launch.window.click("pic_launch")
         calls = run_folder / "web_handler.calls"
