@@ -1,18 +1,16 @@
 """The launch picture over the browser: the service's picture with its countdown, the slide
 away, and what a press on the picture opens."""
-import contextlib
 from pathlib import Path
 
 import pytest
 
 import fake_service
 import wine
-from main_program import CAPTION, end_session, recorded_calls, start_ready
+from main_program import CAPTION, end_session, recorded_calls, start_ready, web_handler
 
 DESIGN_COLOUR = (30, 91, 198)    # the plain field of the design picture
 SERVED_COLOUR = (200, 40, 120)   # the picture the service promotes
 SPOT = (60, 480)                 # inside pic_launch, on the design's plain field
-WEB_CLASSES = [r"HKLM\Software\Classes\http", r"HKLM\Software\Classes\https"]
 
 
 def reply(show="1", wait="3", kind="inner", url=""):
@@ -35,25 +33,6 @@ def ran(run_folder, exe):
         except OSError:
             pass
     return bool(recorded_calls(run_folder / f"{stem.decode()}.calls"))
-
-
-@contextlib.contextmanager
-def web_handler(program):
-    """The program as the prefix's handler of http and https addresses, and then the handler
-    that was there before."""
-    commands = [key + r"\shell\open\command" for key in WEB_CLASSES]
-    long_names = [command.replace("HKLM", "HKEY_LOCAL_MACHINE", 1) for command in commands]
-    saved = [wine.reg_export(command).get(name, {}).get("") for command, name in zip(commands, long_names)]
-    try:
-        for command in commands:
-            assert wine.reg("add", command, "/ve", "/d", f'"{wine.windows_path(program)}" "%1"', "/f") == 0
-        yield
-    finally:
-        for command, value in zip(commands, saved):
-            if value is None:
-                wine.reg("delete", command, "/f")
-            else:
-                wine.reg("add", command, "/ve", "/d", value, "/f")
 
 
 class Launch:
