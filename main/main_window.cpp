@@ -3,6 +3,7 @@
 #include "application.h"
 #include "browser_events.h"
 #include "download_window.h"
+#include "launch_picture.h"
 #include "program_globals.h"
 #include "settings_window.h"
 #include "start_up.h"
@@ -25,11 +26,18 @@ const forms::ControlRow kMainWindowControls[] = {
     {"最小化1", ControlKind::kPictureButton, "zs", 1004, 0, 45, 29, "_"},
     {"关闭1", ControlKind::kPictureButton, "zs", 1050, 0, 46, 29, "X"},
     {"web1", ControlKind::kPictureBox, "", 0, 40, 1100, 560},
-    {"pic_launch", ControlKind::kPictureBox, "", 0, 88, 1100, 560, "", forms::kHidden},
+    {"pic_launch", ControlKind::kPictureBox, "", 0, 88, 1100, 560},
+    {"bq_launch_wait", ControlKind::kTransparentLabel, "pic_launch", 976, 24, 80, 50},
 };
 
 void AttachHandlers() {
-    main_window.on_created = StartMainWindow;
+    main_window.on_created = [] {
+        // The launch picture covers the browser until it slides away.
+        forms::Control& launch = main_window["pic_launch"];
+        launch.SetPicture(LaunchDesignPicture());
+        launch.BringToTop();
+        StartMainWindow();
+    };
     main_window.on_will_destroy = ShutDownProgram;
     // Closing only hides the window: the program lives on in the notification area.
     main_window.on_can_close = [] {
@@ -53,6 +61,9 @@ void AttachHandlers() {
     });
     main_window.On("pic_launch", forms::Event::kMouseMoved, [](const forms::ControlEvent&) {
         main_window.drag_anywhere = false;
+    });
+    main_window.On("pic_launch", forms::Event::kLeftPressed, [](const forms::ControlEvent&) {
+        OnLaunchPicturePressed();
     });
     main_window.On("btn_home", forms::Event::kClicked, [](const forms::ControlEvent&) {
         main_browser.GetMainFrame().LoadURL(base_url);

@@ -18,6 +18,8 @@ std::string last_clipboard_text;
 ToastState toast_state;
 int float_dragging = 0;
 DragOrigin float_drag_origin;
+LaunchInfo launch_info;
+std::string update_url;
 int tray_menu_misses = 0;
 MutexLock ajax_lock;
 Settings app_settings;
@@ -27,6 +29,7 @@ void InitGlobals() {
     main_browser.Reset();
     app_settings = Settings{};
     private_font = PrivateFont{};
+    launch_info = LaunchInfo{};
     ajax_request = AjaxRequest{};
     float_drag_origin = DragOrigin{};
     download_view = WkeView{};
@@ -45,5 +48,7 @@ void FreeGlobals() {
     pending_magnet.clear();
     pending_download = PendingDownload{};
     last_clipboard_text.clear();
+    launch_info = LaunchInfo{};
+    update_url.clear();
     ajax_request = AjaxRequest{};
 }

@@ -50,6 +50,16 @@ struct DragOrigin {
 extern int float_dragging;
 extern DragOrigin float_drag_origin;
 
+// The launch picture the service asked for: shown 1 once it asked for one, its kind ("inner"
+// or "outer") and address. Written and read on the UI thread.
+struct LaunchInfo {
+    int32_t shown = 0;
+    std::string type;
+    std::string url;
+};
+extern LaunchInfo launch_info;
+extern std::string update_url;  // where the update is downloaded from
+
 extern MutexLock ajax_lock;  // while an ajax request is handed to its worker
 
 // Brings every global to its built state (objects and records empty).

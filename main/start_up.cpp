@@ -19,6 +19,7 @@
 #include "file_helpers.h"
 #include "float_window.h"
 #include "instance_mailbox.h"
+#include "launch_picture.h"
 #include "main_window.h"
 #include "message_box.h"
 #include "new_download_dialog.h"
@@ -166,6 +167,7 @@ void StartMainWindow() {
     LoadOtherWindows();
     InstallClipboardWatcher(clipboard_link_dialog.handle(), OnClipboardChanged);
     main_window.AddTrayIcon(LoadIconA(nullptr, IDI_APPLICATION), "Velmora下载器");
+    forms::StartThread(ShowLaunchPicture);
     // The page does not exist yet: the text waits for it.
     if (command_line.find("magnet") != std::string::npos) OpenMagnetInPage(command_line);
     ShowMainWindow();

@@ -1,9 +1,9 @@
 """Draws the floating ball's back picture: a white rounded square set in by 3 pixels,
 in a soft black shadow whose alpha rises from 16 at the edge to 51 beside the square."""
 import math
-import struct
 import sys
-import zlib
+
+from png_file import png
 
 SIZE = 60
 INSET = 3
@@ -28,18 +28,6 @@ def pixel(x, y):
     return (0, 0, 0, alpha)
 
 
-def png(pixels):
-    raw = b"".join(b"\0" + b"".join(bytes(pixels(x, y)) for x in range(SIZE)) for y in range(SIZE))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
-            + chunk(b"IEND", b""))
-
-
 if __name__ == "__main__":
     with open(sys.argv[1], "wb") as out:
-        out.write(png(pixel))
+        out.write(png(SIZE, SIZE, pixel))

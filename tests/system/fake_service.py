@@ -6,12 +6,17 @@ import hashlib
 import json
 import socket
 import struct
+import sys
 import threading
 import time
 from dataclasses import dataclass, field
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from pathlib import Path
 
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "scripts"))
+from png_file import png  # noqa: E402  (the project's own PNG writer)
 
 # The mix constant the program uses unless its settings name another one.
 DEFAULT_RELAY_MIX = bytes.fromhex("5E2B9D41")
@@ -20,6 +25,11 @@ DEFAULT_RELAY_MIX = bytes.fromhex("5E2B9D41")
 def query_link(command, *fields):
     """A page query as the pages send it: the fields joined by "||", UTF-8, in hex."""
     return f"velmora://{command}/" + "||".join(fields).encode("utf-8").hex()
+
+
+def one_colour_png(width, height, rgb):
+    """A PNG picture of one opaque colour."""
+    return png(width, height, lambda x, y: (*rgb, 255))
 
 
 def page_with_links(*links, title="Velmora"):
@@ -112,6 +122,20 @@ class RelayRoute:
         return self._released.wait(timeout)
 
 
+class HeldReply:
+    """A client/ reply that waits for release(); answered is set once it has been written."""
+
+    def __init__(self):
+        self._released = threading.Event()
+        self.answered = threading.Event()
+
+    def release(self):
+        self._released.set()
+
+    def wait_released(self, timeout):
+        return self._released.wait(timeout)
+
+
 @dataclass
 class Reply:
     status: int = 200
@@ -140,6 +164,8 @@ class FakeWebService:
         # Part of the service the program asks at start: no launch picture, no update.
         self.launcher_config = {"code": "1", "data": {"show": "0"}}
         self.check_update = {"code": "0", "data": {}}
+        # client/ paths whose replies wait until the test releases them.
+        self.client_holds = {}
         # Media bodies by path: (bytes, bytes per second or None for at once).
         self.media = {}
         self.requests = []
@@ -202,6 +228,12 @@ class FakeWebService:
                     raise AssertionError(f"no request for {path}; got {[r.path for r in self.requests]}")
                 self._changed.wait(left)
 
+    def hold_client(self, name):
+        """Holds the replies to client/<name> until the returned HeldReply is released."""
+        held = HeldReply()
+        self.client_holds["/client/" + name] = held
+        return held
+
     def relay(self, path, reply=None, hold=False):
         """Answers POSTs to path as relayed requests; reply is a RelayReply, a str or bytes
         (a plaintext), or a function of the RelayCall giving one of those."""
@@ -227,6 +259,8 @@ class FakeWebService:
         self._stopped = True
         for route in self.relay_routes.values():
             route.release()
+        for held in self.client_holds.values():
+            held.release()
         self._server.shutdown()
         self._server.server_close()
         # Kept-alive connections would go on being served.
@@ -287,6 +321,9 @@ class FakeWebService:
                 call, key, iv = self._read_relay(raw_path, header_list, body)
                 self.relay_calls.append(call)
             self._changed.notify_all()
+        held = self.client_holds.get(path)
+        if held:
+            held.wait_released(120)
         if route:
             route.wait_released(120)
             reply = self._relay_reply(route, call, key, iv)
@@ -311,3 +348,5 @@ class FakeWebService:
         handler.wfile.flush()
         if route:
             call.answered.set()
+        if held:
+            held.answered.set()

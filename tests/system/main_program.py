@@ -1,5 +1,6 @@
 """The main program as the tests start, watch and end it: its window, its settings file,
 the scripts it runs in the page, and the programs it starts."""
+import contextlib
 import json
 import subprocess
 
@@ -11,6 +12,8 @@ TOAST = "Velmora下载器通知"
 TRAY_MENU = "Velmora下载器菜单"
 CLIPBOARD_DIALOG = "Velmora下载器剪贴板链接"
 DOWNLOAD_DIALOGS = "下载设置"  # the caption of both download dialogs
+# Where the prefix keeps the shell's handlers of web addresses (Wine reads the machine's).
+WEB_CLASSES = [r"HKLM\Software\Classes\http", r"HKLM\Software\Classes\https"]
 
 
 config = wine.config
@@ -70,6 +73,25 @@ def recorded_calls(path):
     if not path.exists():
         return []
     return [json.loads(line) for line in path.read_text(encoding="utf-8").splitlines() if line.strip()]
+
+
+@contextlib.contextmanager
+def web_handler(program):
+    """The program as the prefix's handler of http and https addresses, and then the handler
+    that was there before."""
+    commands = [key + r"\shell\open\command" for key in WEB_CLASSES]
+    long_names = [command.replace("HKLM", "HKEY_LOCAL_MACHINE", 1) for command in commands]
+    saved = [wine.reg_export(command).get(name, {}).get("") for command, name in zip(commands, long_names)]
+    try:
+        for command in commands:
+            assert wine.reg("add", command, "/ve", "/d", f'"{wine.windows_path(program)}" "%1"', "/f") == 0
+        yield
+    finally:
+        for command, value in zip(commands, saved):
+            if value is None:
+                wine.reg("delete", command, "/f")
+            else:
+                wine.reg("add", command, "/ve", "/d", value, "/f")
 
 
 def toast():

@@ -4,6 +4,7 @@ import json
 import threading
 import urllib.error
 import urllib.request
+import zlib
 
 import fake_service
 
@@ -23,6 +24,26 @@ def test_client_requests_get_the_configured_replies(web_service):
     assert post(web_service.url("client/launcher_config"), "type=pc")[2] == b"not json"
     recorded = web_service.wait_for_request("/client/launcher_config")
     assert (recorded.method, recorded.body) == ("POST", b"type=pc")
+
+
+def test_held_client_reply_waits_for_its_release(web_service):
+    held = web_service.hold_client("launcher_config")
+    answers = []
+    thread = threading.Thread(target=lambda: answers.append(post(web_service.url("client/launcher_config"), "type=pc")))
+    thread.start()
+    web_service.wait_for_request("/client/launcher_config")
+    assert not answers and not held.answered.is_set()
+    held.release()
+    thread.join(timeout=30)
+    assert held.answered.is_set()
+    assert json.loads(answers[0][2]) == web_service.launcher_config
+
+
+def test_one_colour_png_is_a_whole_picture():
+    picture = fake_service.one_colour_png(3, 2, (1, 2, 3))
+    assert picture[:8] == b"\x89PNG\r\n\x1a\n" and picture[16:24] == bytes([0, 0, 0, 3, 0, 0, 0, 2])
+    raw = zlib.decompress(picture[41:-16])
+    assert raw == (b"\0" + bytes([1, 2, 3, 255]) * 3) * 2
 
 
 def test_pages_carry_query_links_and_unknown_paths_are_404(web_service):

@@ -4,6 +4,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import threading
 import time
 from pathlib import Path
 
@@ -220,6 +221,53 @@ class Window:
 
     def choose(self, name, item):
         drive("choose", self.caption, name, item)
+
+
+class TextWatch:
+    """Every text a control shows, read as it changes (windriver watch), until the control is
+    hidden or timeout seconds pass."""
+
+    def __init__(self, caption, name, timeout=60):
+        self.texts = []
+        self._ended = False
+        self._changed = threading.Condition()
+        self._process = subprocess.Popen([WINE64, str(TOOLS_DIR / "windriver.exe"), "watch", caption, name,
+                                          str(int(timeout * 1000))], env=wine_env(), stdin=subprocess.DEVNULL,
+                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self._timeout = timeout
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+
+    def _read(self):
+        for line in self._process.stdout:
+            with self._changed:
+                self.texts.append(line.decode("utf-8", "replace").rstrip("\r\n"))
+                self._changed.notify_all()
+        with self._changed:
+            self._ended = True
+            self._changed.notify_all()
+
+    def wait_for(self, text, timeout=30):
+        """Whether the control has shown the text (now or before)."""
+        with self._changed:
+            return self._changed.wait_for(lambda: text in self.texts or self._ended, timeout) \
+                and text in self.texts
+
+    def finish(self):
+        """The texts seen, once the control is hidden; None when the time ran out first."""
+        try:
+            code = self._process.wait(timeout=self._timeout + 30)
+        except subprocess.TimeoutExpired:
+            self._process.kill()
+            self._process.wait(timeout=10)
+            code = None
+        self._reader.join(timeout=10)
+        return list(self.texts) if code == 0 else None
+
+    def stop(self):
+        if self._process.poll() is None:
+            self._process.kill()
+            self._process.wait(timeout=10)
 
 
 def choose_menu(*items):

@@ -14,6 +14,9 @@
 //                                          then WM_ENDSESSION), as a log-off does
 //   windriver list CAPTION                 one line per control: name, class, place, visible, text
 //   windriver text CAPTION NAME            the control's text
+//   windriver watch CAPTION NAME MS        each text the control shows, one line as soon as it
+//                                          shows, until it is hidden (itself or a parent); exit
+//                                          code 4 when MS pass first
 //   windriver state CAPTION NAME           "visible=V enabled=E checked=C value=N minimised=M" (value:
 //                                          a track bar's position, a list's or tab's index, a progress)
 //   windriver click CAPTION NAME [right|double] [X Y]   press and release the mouse on it
@@ -548,6 +551,25 @@ std::wstring FocusedControl(HWND window) {
     return L"";
 }
 
+// Polled often, so a text shown for a moment is seen too.
+int Watch(HWND control, DWORD ms) {
+    const DWORD start = GetTickCount();
+    std::wstring last;
+    bool first = true;
+    while (IsWindowVisible(control)) {
+        const std::wstring text = WindowText(control);
+        if (first || text != last) {
+            Print(text);
+            std::fflush(stdout);
+            last = text;
+            first = false;
+        }
+        if (GetTickCount() - start >= ms) return kFailed;
+        Sleep(5);
+    }
+    return kFound;
+}
+
 int WaitFor(const std::wstring& caption, DWORD ms, bool present) {
     const DWORD start = GetTickCount();
     for (;;) {
@@ -655,6 +677,7 @@ int Run(const std::vector<std::wstring>& args) {
         Print(WindowText(control));
         return kFound;
     }
+    if (command == L"watch") return Watch(control, rest.empty() ? 10000 : static_cast<DWORD>(_wtoi(rest[0].c_str())));
     if (command == L"state") {
         Print(State(control));
         return kFound;

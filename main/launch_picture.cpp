@@ -1,0 +1,83 @@
+#include "launch_picture.h"
+
+#include <algorithm>
+#include <string>
+
+#include "application.h"
+#include "config_file.h"
+#include "http_request.h"
+#include "json_document.h"
+#include "launch_slide.h"
+#include "main_window.h"
+#include "page_query_fields.h"
+#include "program_globals.h"
+#include "shell_folders.h"
+#include "text_convert.h"
+#include "wait_pumping.h"
+
+namespace {
+
+// This thread never touches the window itself: each change runs on the UI thread, and the
+// controls are looked up there each time (they go when the window does).
+void OnUi(const std::function<void()>& work) { forms::RunOnUiThread(work); }
+
+void ShowCountdown(int seconds) {
+    OnUi([seconds] { main_window["bq_launch_wait"].SetText(std::to_string(seconds)); });
+}
+
+// Only web addresses go to the shell, and only ones that reach the browser's command line as
+// one argument: a sent address never holds a blank, a control character or a double quote.
+bool MayOpenInBrowser(const std::string& url) {
+    const bool plain = std::none_of(url.begin(), url.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte <= 0x20 || byte == 0x7F || c == '"';
+    });
+    return plain && IsWebAddress(url);
+}
+
+// The seconds the service asked for; its picture and what a press opens take effect at once.
+int ApplyLaunchConfiguration() {
+    const Bytes reply = HttpRequest(base_url + "client/launcher_config", {.method = 1, .text_body = "type=pc"});
+    JsonDocument document;
+    document.Parse(Utf8ToGbk(reply));
+    if (document.GetText("code") != "1" || document.GetText("data.show") != "1") return 3;
+    const Bytes picture = HttpRequest(document.GetText("data.pic"));
+    OnUi([&picture] { main_window["pic_launch"].SetPicture(picture); });
+    const int countdown = ConfigNumber(document.GetText("data.wait"));
+    const LaunchInfo info{1, document.GetText("data.type"), document.GetText("data.url")};
+    // Written whole on the UI thread, so a press reads one record.
+    OnUi([&info] { launch_info = info; });
+    return countdown;
+}
+
+void SlideAway() {
+    int top = 0;
+    OnUi([&top] { top = main_window["pic_launch"].Top(); });
+    for (const SlideStep& step : LaunchSlideSteps(top)) {
+        OnUi([&step] { main_window["pic_launch"].SetTop(step.top); });
+        WaitPumping(step.wait_ms);
+    }
+    OnUi([] { main_window["pic_launch"].SetVisible(false); });
+}
+
+}  // namespace
+
+void ShowLaunchPicture() {
+    OnUi([] { main_window["bq_launch_wait"].SetFontFace(private_font.face); });
+    ShowCountdown(3);
+    const int countdown = ApplyLaunchConfiguration();
+    for (int i = 1; i <= countdown; ++i) {
+        WaitPumping(1000);
+        ShowCountdown(countdown - i);
+    }
+    SlideAway();
+}
+
+void OnLaunchPicturePressed() {
+    if (launch_info.shown != 1) return;
+    if (launch_info.type == "inner") {
+        main_browser.GetMainFrame().LoadURL(launch_info.url);
+    } else if (launch_info.type == "outer" && MayOpenInBrowser(launch_info.url)) {
+        forms::OpenWithShell(launch_info.url);
+    }
+}
