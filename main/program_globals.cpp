@@ -18,6 +18,7 @@ ToastState toast_state;
 int float_dragging = 0;
 DragOrigin float_drag_origin;
 int tray_menu_misses = 0;
+std::string update_url;
 MutexLock ajax_lock;
 Settings app_settings;
 AjaxRequest ajax_request;
@@ -44,4 +45,5 @@ void FreeGlobals() {
     pending_download = PendingDownload{};
     last_clipboard_text.clear();
     ajax_request = AjaxRequest{};
+    update_url.clear();
 }

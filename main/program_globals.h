@@ -50,6 +50,9 @@ struct DragOrigin {
 extern int float_dragging;
 extern DragOrigin float_drag_origin;
 
+// The download address of the update the service offered.
+extern std::string update_url;
+
 extern MutexLock ajax_lock;  // while an ajax request is handed to its worker
 
 // Brings every global to its built state (objects and records empty).

@@ -5,6 +5,8 @@ import threading
 import urllib.error
 import urllib.request
 
+import pytest
+
 import fake_service
 
 
@@ -23,6 +25,10 @@ def test_client_requests_get_the_configured_replies(web_service):
     assert post(web_service.url("client/launcher_config"), "type=pc")[2] == b"not json"
     recorded = web_service.wait_for_request("/client/launcher_config")
     assert (recorded.method, recorded.body) == ("POST", b"type=pc")
+    # None: the connection closes without an answer.
+    web_service.check_update = None
+    with pytest.raises((urllib.error.URLError, ConnectionError)):
+        post(web_service.url("client/check_update"), "type=win&ver=3.0")
 
 
 def test_pages_carry_query_links_and_unknown_paths_are_404(web_service):
