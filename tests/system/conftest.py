@@ -1,3 +1,4 @@
+import shutil
 import socket
 import subprocess
 from pathlib import Path
@@ -70,11 +71,22 @@ def program_env(web_service, automation_channel):
     return {"VELMORA_BASE_URL": web_service.base_url, automation.VARIABLE: automation_channel.address}
 
 
+@pytest.fixture(autouse=True)
+def drop_folder_when_passed(request, tmp_path):
+    """Every test copies the run folder: over the whole suite that fills the disk, so a passing
+    test's folder goes once its programs have been ended. A failing test's stays to be looked at."""
+    yield
+    if getattr(request.node, "call_passed", False):
+        shutil.rmtree(tmp_path, ignore_errors=True)
+
+
 @pytest.hookimpl(hookwrapper=True)
 def pytest_runtest_makereport(item, call):
     """Keeps a screenshot of the virtual display for every failing test."""
     outcome = yield
     report = outcome.get_result()
+    if report.when == "call":
+        item.call_passed = report.passed
     if report.when == "call" and report.failed:
         shots = Path(wine.ROOT / "build" / "screenshots")
         shots.mkdir(parents=True, exist_ok=True)
