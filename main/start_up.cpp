@@ -30,6 +30,7 @@
 #include "settings_record.h"
 #include "toast_window.h"
 #include "tray_menu_window.h"
+#include "update_window.h"
 #include "window_shadow.h"
 
 namespace {
@@ -55,6 +56,7 @@ void LoadOtherWindows() {
     LoadFloatBackWindow();
     LoadDownloadWindow();
     HWND owner = main_window.handle();
+    LoadUpdateWindow(owner);
     LoadNewDownloadDialog(owner);
     LoadBatchDownloadDialog(owner);
     LoadClipboardLinkDialog(owner);

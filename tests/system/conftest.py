@@ -88,3 +88,26 @@ def pytest_runtest_makereport(item, call):
         shots.mkdir(parents=True, exist_ok=True)
         subprocess.run(["import", "-window", "root", str(shots / f"{item.name}.png")],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+
+
+WEB_HANDLER_KEYS = [rf"HKLM\Software\Classes\{scheme}\shell\open\command" for scheme in ("http", "https")]
+
+
+@pytest.fixture
+def web_browser(tmp_path):
+    """The recorder as the prefix's http and https handler (Wine's shell reads
+    HKLM\\Software\\Classes); gives the file its calls go to. The handlers are restored after."""
+    folder = tmp_path / "browser"
+    folder.mkdir()
+    browser = folder / "browser.exe"
+    browser.write_bytes((wine.TOOLS_DIR / "recorder.exe").read_bytes())
+    before = {key: wine.reg_export(key) for key in WEB_HANDLER_KEYS}
+    for key in WEB_HANDLER_KEYS:
+        assert wine.reg("add", key, "/ve", "/d", f'"{wine.windows_path(browser)}" "%1"', "/f") == 0
+    yield folder / "browser.calls"
+    for key, exported in before.items():
+        values = next(iter(exported.values()), None)
+        if values is None:
+            wine.reg("delete", key, "/f")
+        else:
+            wine.reg("add", key, "/ve", "/d", values.get("", ""), "/f")

@@ -145,8 +145,8 @@ class Reply:
 
 
 def _reply_for(value):
-    """A reply from what a test gave: a Reply, a dict (JSON), a str or bytes."""
-    if isinstance(value, Reply):
+    """A reply from what a test gave: a Reply, a dict (JSON), a str or bytes; None: no answer."""
+    if value is None or isinstance(value, Reply):
         return value
     if isinstance(value, (dict, list)):
         return Reply(body=json.dumps(value, ensure_ascii=False).encode("utf-8"), content_type="application/json")
@@ -162,6 +162,7 @@ class FakeWebService:
                       # The download window's page: its rows come from the program's calls.
                       "/download_home": page_with_links(title="download_home")}
         # Part of the service the program asks at start: no launch picture, no update.
+        # None: the connection is closed without an answer.
         self.launcher_config = {"code": "1", "data": {"show": "0"}}
         self.check_update = {"code": "0", "data": {}}
         # client/ paths whose replies wait until the test releases them.
@@ -338,6 +339,9 @@ class FakeWebService:
             reply = _reply_for(self.pages[path])
         else:
             reply = Reply(404, b"<html><body>not found</body></html>")
+        if reply is None:
+            handler.close_connection = True  # the connection ends without a word
+            return
         handler.send_response(reply.status)
         handler.send_header("Content-Type", reply.content_type)
         handler.send_header("Content-Length", str(len(reply.body)))

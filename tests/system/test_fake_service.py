@@ -6,6 +6,8 @@ import urllib.error
 import urllib.request
 import zlib
 
+import pytest
+
 import fake_service
 
 
@@ -24,6 +26,10 @@ def test_client_requests_get_the_configured_replies(web_service):
     assert post(web_service.url("client/launcher_config"), "type=pc")[2] == b"not json"
     recorded = web_service.wait_for_request("/client/launcher_config")
     assert (recorded.method, recorded.body) == ("POST", b"type=pc")
+    # None: the connection closes without an answer.
+    web_service.check_update = None
+    with pytest.raises((urllib.error.URLError, ConnectionError)):
+        post(web_service.url("client/check_update"), "type=win&ver=3.0")
 
 
 def test_held_client_reply_waits_for_its_release(web_service):
