@@ -25,7 +25,8 @@ using forms::ControlKind;
 // The fill first, so the text label is created above it.
 const forms::ControlRow kFloatControls[] = {
     {"bg_progress", ControlKind::kLabel, "", 0, 55, 55, 55},
-    {"bq_speed", ControlKind::kTransparentLabel, "", 0, 0, 54, 54, "0M/S", forms::kHandCursor},
+    // In the middle, where the round corners cut nothing off.
+    {"bq_speed", ControlKind::kTransparentLabel, "", 0, 0, 54, 54, "0M/S", forms::kHandCursor | forms::kCentredText},
     {"下载菜单", ControlKind::kPopupMenu},
     {"显示主界面", ControlKind::kMenuItem, "下载菜单", 0, 0, 0, 0, "显示主界面"},
     {"隐藏浮窗", ControlKind::kMenuItem, "下载菜单", 0, 0, 0, 0, "隐藏浮窗"},

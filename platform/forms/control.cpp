@@ -83,6 +83,7 @@ Control::Control(Form& form, const ControlRow& row, Control* parent, int id)
     if (!window_) return;
     if (row.flags & kDisabled) EnableWindow(window_, FALSE);
     if (row.flags & kHandCursor) SetCursor(Cursor::kHand);
+    centred_text_ = (row.flags & kCentredText) != 0;
     if (kind_ == ControlKind::kDropDownList) {
         for (const std::string& item : SplitItems(row.text)) AddItem(item);
     } else if (kind_ == ControlKind::kTrackBar) {
@@ -429,7 +430,8 @@ void Control::PaintSelf(HDC target) const {
     HGDIOBJ previous = SelectObject(dc, Font());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, IsWindowEnabled(window_) ? text_colour_ : GetSysColor(COLOR_GRAYTEXT));
-    DrawTextA(dc, text.c_str(), -1, &rect, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+    const UINT layout = centred_text_ ? DT_CENTER | DT_VCENTER | DT_SINGLELINE : DT_LEFT | DT_WORDBREAK;
+    DrawTextA(dc, text.c_str(), -1, &rect, layout | DT_NOPREFIX);
     SelectObject(dc, previous);
 }
 

@@ -186,6 +186,7 @@ private:
     uint32_t background_ = kNoFill;
     Cursor cursor_ = Cursor::kArrow;
     bool has_cursor_ = false;
+    bool centred_text_ = false;
     Picture pictures_[4];
     bool selected_ = false;
     bool hover_ = false;

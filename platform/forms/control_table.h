@@ -38,6 +38,7 @@ enum ControlFlags : unsigned {
     kDisabled = 2,     // not enabled at first
     kHandCursor = 4,   // shows the hand cursor
     kMultiLine = 8,    // an edit box of several lines
+    kCentredText = 16, // a label's text on one line in its middle
 };
 
 struct ControlRow {

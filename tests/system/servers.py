@@ -31,17 +31,18 @@ def sha256(path) -> str:
 
 class Nginx:
     """nginx serving `root` as a single foreground process. Locations: / plain,
-    /slow/ at a limited rate, /noranges/ at a limited rate and without range support,
-    and, with a certificate, the same over https on `tls_port`. The access log holds
-    each request's Range header and status."""
+    /slow/ at a limited rate (after `rate_after` bytes at full speed, when given), /noranges/
+    at a limited rate and without range support, and, with a certificate, the same over
+    https on `tls_port`. The access log holds each request's Range header and status."""
 
-    def __init__(self, work: Path, root: Path, rate="1m", cert=None, key=None):
+    def __init__(self, work: Path, root: Path, rate="1m", cert=None, key=None, rate_after=None):
         self.work = Path(work)
         self.work.mkdir(parents=True, exist_ok=True)
         self.root = Path(root)
         self.port = free_port()
         self.tls_port = free_port() if cert else None
         self.log = self.work / "access.log"
+        burst = f" limit_rate_after {rate_after};" if rate_after else ""
         tls = ""
         if cert:
             tls = f"""
@@ -69,7 +70,7 @@ http {{
     server {{
         listen 127.0.0.1:{self.port};
         root {self.root};
-        location /slow/ {{ alias {self.root}/; limit_rate {rate}; }}
+        location /slow/ {{ alias {self.root}/; limit_rate {rate};{burst} }}
         location /noranges/ {{ alias {self.root}/; limit_rate {rate}; max_ranges 0; }}
     }}{tls}
 }}

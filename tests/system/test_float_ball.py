@@ -1,6 +1,14 @@
-"""The floating speed ball: its place on the screen and in the settings, the drag, its menu."""
+"""The floating speed ball: its place on the screen and in the settings, the drag, its menu,
+and what it shows while a download runs."""
+import re
+
+import pytest
+
+import servers
 import wine
-from main_program import CAPTION, config, start_main, end_session, wait_for_toast
+from fake_service import query_link
+from main_program import CAPTION, DOWNLOAD_DIALOGS, config, start_main, end_session, wait_for_toast
+from test_download_window import ask, last_rows, program  # noqa: F401 (program: the ready program)
 
 BALL = "Velmora下载器悬浮窗"
 BACK = "Velmora下载器悬浮窗背景"
@@ -60,3 +68,71 @@ def test_ball_place_drag_and_menu(run_folder, started, program_env):
     program = start_main(started, run_folder, program_env)
     assert place(BALL)[4] == 0 and place(BACK)[4] == 0
     assert end_session(program) == 0
+
+
+SIZE = 8 << 20
+RATE = 32 << 10
+FILL = (0x9F, 0xD3, 0xFF)
+TEXT = (0x00, 0x5A, 0xB4)
+SPEED = re.compile(r"(\d+)B/S|(\d+\.\d)(K|M|G|T)B/S")
+UNITS = {"K": 1 << 10, "M": 1 << 20, "G": 1 << 30, "T": 1 << 40}
+
+
+@pytest.fixture
+def burst_then_slow(tmp_path):
+    """nginx sending the first three quarters of a file at once and the rest slowly."""
+    root = tmp_path / "files"
+    root.mkdir()
+    (root / "ball.bin").write_bytes(servers.body(SIZE))
+    server = servers.Nginx(tmp_path / "nginx", root, rate=f"{RATE // 1024}k", rate_after=f"{SIZE * 3 // 4}")
+    yield server
+    server.stop()
+
+
+def speed_bytes(text):
+    """The bytes per second a speed text in the size notation stands for, or None."""
+    match = SPEED.fullmatch(text)
+    if not match:
+        return None
+    return int(match[1]) if match[1] else float(match[2]) * UNITS[match[3]]
+
+
+def near(pixel, colour, tolerance=40):
+    return all(abs(a - b) <= tolerance for a, b in zip(pixel, colour))
+
+
+def test_the_ball_during_a_throttled_download(program, automation_channel, burst_then_slow):
+    ask(automation_channel, query_link("download", "ball.bin", str(SIZE), burst_then_slow.url("slow/ball.bin"), ""))
+    wine.Window(DOWNLOAD_DIALOGS).click("btn_download")
+    ball = wine.Window(BALL)
+
+    # The total speed in the size notation with "/S", near the server's rate once the burst is over.
+    assert wine.wait_until(lambda: RATE / 4 <= (speed_bytes(ball.text("bq_speed")) or 0) <= RATE * 4,
+                           timeout=60), ball.text("bq_speed")
+
+    # The fill stands at the task's progress, under the text: both show on the screen.
+    assert wine.wait_until(lambda: ball.rect("bg_progress")[1] <= 14, timeout=30), ball.rect("bg_progress")
+    left, top = ball.rect()[:2]
+    fill_top = ball.rect("bg_progress")[1]
+    percent = int(next(r for r in last_rows(automation_channel) if r["name"] == "ball.bin")["percent"])
+    assert fill_top in {int((100 - p) * 0.55) for p in range(percent - 2, percent + 3)}, (fill_top, percent)
+    shot = wine.screen_pixels(left, top, 54, 54)
+    pixel = lambda x, y: shot[(y * 54 + x) * 3:(y * 54 + x) * 3 + 3]
+    # White above the fill, the fill's colour below its top on both sides of the text...
+    assert near(pixel(27, fill_top - 3), (255, 255, 255)), pixel(27, fill_top - 3)
+    assert all(near(pixel(x, fill_top + 3), FILL) for x in (4, 27, 49)), [pixel(x, fill_top + 3) for x in (4, 27, 49)]
+    # ...and the text, in the ball's middle, drawn over the fill.
+    assert any(near(pixel(x, y), TEXT) for y in range(fill_top + 1, 54) for x in range(54)), "the fill hides the text"
+
+    # Exit from the ball's menu now asks first; Cancel keeps the program, OK ends it.
+    box = wine.Window("信息：")
+    for answer in ("#2", "#1"):
+        ball.click("bq_speed", "right")
+        wine.choose_menu("退出程序")
+        assert box.wait()
+        assert "当前还有任务正在下载，确定关闭吗" in wine.drive("texts", "信息：")
+        box.click(answer)
+        assert box.gone()
+        if answer == "#2":
+            assert wine.Window(CAPTION).rect()[4] == 1 and program.process.poll() is None
+    assert program.wait(timeout=30) == 0

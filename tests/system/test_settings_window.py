@@ -3,15 +3,21 @@ with its notice."""
 import pytest
 
 import wine
-from main_program import CAPTION, config, end_session, start_main, toast, wait_for_toast
+from fake_service import query_link
+from main_program import (CAPTION, DOWNLOAD_DIALOGS, config, end_session, start_main, start_ready, toast,
+                          wait_for_toast)
+from test_download_window import ask, last_rows, shown
+from test_magassoc import USER_KEY, export, open_command, our_command
 
 SETTINGS = "Velmora下载器设置"
 BALL = "Velmora下载器悬浮窗"
 BACK = "Velmora下载器悬浮窗背景"
 
 
-def open_settings(run_folder, started, program_env, down):
-    (run_folder / "config").write_text("[down]\n" + "".join(f"{k}={v}\n" for k, v in down.items()), encoding="gbk")
+def open_settings(run_folder, started, program_env, down, system=None):
+    sections = {"down": down, "system": system or {}}
+    (run_folder / "config").write_text("".join(f"[{section}]\n" + "".join(f"{k}={v}\n" for k, v in keys.items())
+                                               for section, keys in sections.items()), encoding="gbk")
     program = start_main(started, run_folder, program_env)
     assert wine.wait_until(lambda: config(run_folder).has_option("system", "is_union_magnet"))
     before = (run_folder / "config").read_bytes()
@@ -90,4 +96,86 @@ def test_pages_and_changes(run_folder, started, program_env):
     saved_notice()
     assert config(run_folder)["system"]["show_float"] == "1"
     assert wine.Window(BALL).rect()[4] == 1 and wine.Window(BACK).rect()[4] == 1
+    assert end_session(program) == 0
+
+
+@pytest.fixture
+def no_handler_of_the_user():
+    """The prefix without a magnet handler of the user's, before and after."""
+    wine.reg("delete", USER_KEY, "/f")
+    yield
+    wine.reg("delete", USER_KEY, "/f")
+
+
+def association_settings(run_folder):
+    system = config(run_folder)["system"]
+    return system.get("is_union_magnet"), system.get("alerted_union_magnet")
+
+
+def test_the_association_switch(run_folder, started, program_env, no_handler_of_the_user):
+    # Asked before: no question at start.
+    program = open_settings(run_folder, started, program_env, {}, {"alerted_union_magnet": 1})
+    window = wine.Window(SETTINGS)
+    assert window.state("radio_magnet_scheme")["checked"] == 0
+
+    # On: the program registers itself as the handler.
+    window.click("radio_magnet_scheme")
+    saved_notice()
+    assert open_command(USER_KEY) == our_command(run_folder)
+    assert association_settings(run_folder) == ("1", "0")
+    assert window.state("radio_magnet_scheme")["checked"] == 1
+
+    # Off asks first; Cancel turns the switch back on and changes nothing.
+    box = wine.Window("信息：")
+    before = (run_folder / "config").read_bytes()
+    window.click("radio_magnet_scheme")
+    assert box.wait()
+    question = "取消关联之后您将无法从浏览器直接点击磁力调起Velmora下载器！确认取消吗？"
+    assert question in wine.drive("texts", "信息：")
+    box.click("#2")
+    assert box.gone()
+    assert wine.wait_until(lambda: window.state("radio_magnet_scheme")["checked"] == 1)
+    assert not toast()[1]
+    assert (run_folder / "config").read_bytes() == before
+    assert open_command(USER_KEY) == our_command(run_folder)
+
+    # Off with OK: the registration goes; the question at start stays answered.
+    window.click("radio_magnet_scheme")
+    assert box.wait()
+    box.click("#1")
+    saved_notice()
+    assert export(USER_KEY) == {}
+    assert association_settings(run_folder) == ("0", "1")
+    assert window.state("radio_magnet_scheme")["checked"] == 0
+    assert end_session(program) == 0
+
+
+def test_choosing_10_lets_ten_downloads_run_at_once(run_folder, started, program_env, automation_channel, web_service,
+                                                    faults):
+    program = start_ready(started, run_folder, program_env, automation_channel, web_service)
+    automation_channel.wait("ready", url=web_service.url("download_home"), timeout=60)
+    # A batch turns each query into a task without its dialog; the downloads stall, so they stay running.
+    ask(automation_channel, "velmora://batch_download/start")
+    wine.Window(DOWNLOAD_DIALOGS).click("btn_start_batch_download")
+    assert wine.wait_until(lambda: not shown("btn_start_batch_download"))
+    for i in range(10):
+        ask(automation_channel, query_link("download", f"ten{i}.bin", "100000", faults.url(f"stall/{300000 + i}"), ""))
+    downloading = lambda: sum(row["status"] == "1" for row in last_rows(automation_channel))
+
+    # The default five run; the others keep waiting through further rounds.
+    assert wine.wait_until(lambda: downloading() == 5, timeout=60), last_rows(automation_channel)
+    speeds = lambda: sum("set_speed" in s["code"] for s in automation_channel.received("script"))
+    seen = speeds()
+    assert wine.wait_until(lambda: speeds() >= seen + 5 * 3, timeout=30)
+    assert downloading() == 5
+
+    wine.Window(CAPTION).click("btn_show_config")
+    window = wine.Window(SETTINGS)
+    assert window.wait()
+    window.click("btn_set_down")
+    assert wine.wait_until(lambda: window.state("down")["visible"] == 1)
+    window.choose("select_max_down_num", "10")
+    assert wait_for_toast("设置已保存")
+    assert config(run_folder)["down"]["max_down_num"] == "10"
+    assert wine.wait_until(lambda: downloading() == 10, timeout=60), last_rows(automation_channel)
     assert end_session(program) == 0
