@@ -7,6 +7,7 @@ import pytest
 
 import automation
 import fake_service
+import main_program
 import servers
 import wine
 
@@ -90,24 +91,13 @@ def pytest_runtest_makereport(item, call):
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
 
 
-WEB_HANDLER_KEYS = [rf"HKLM\Software\Classes\{scheme}\shell\open\command" for scheme in ("http", "https")]
-
-
 @pytest.fixture
 def web_browser(tmp_path):
-    """The recorder as the prefix's http and https handler (Wine's shell reads
-    HKLM\\Software\\Classes); gives the file its calls go to. The handlers are restored after."""
+    """The recorder as the prefix's http and https handler, restored after; gives the file its
+    calls go to."""
     folder = tmp_path / "browser"
     folder.mkdir()
     browser = folder / "browser.exe"
-    browser.write_bytes((wine.TOOLS_DIR / "recorder.exe").read_bytes())
-    before = {key: wine.reg_export(key) for key in WEB_HANDLER_KEYS}
-    for key in WEB_HANDLER_KEYS:
-        assert wine.reg("add", key, "/ve", "/d", f'"{wine.windows_path(browser)}" "%1"', "/f") == 0
-    yield folder / "browser.calls"
-    for key, exported in before.items():
-        values = next(iter(exported.values()), None)
-        if values is None:
-            wine.reg("delete", key, "/f")
-        else:
-            wine.reg("add", key, "/ve", "/d", values.get("", ""), "/f")
+    shutil.copy2(wine.TOOLS_DIR / "recorder.exe", browser)
+    with main_program.web_handler(browser):
+        yield folder / "browser.calls"
