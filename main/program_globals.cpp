@@ -21,7 +21,6 @@ DragOrigin float_drag_origin;
 LaunchInfo launch_info;
 std::string update_url;
 int tray_menu_misses = 0;
-std::string update_url;
 MutexLock ajax_lock;
 Settings app_settings;
 AjaxRequest ajax_request;
@@ -52,5 +51,4 @@ void FreeGlobals() {
     launch_info = LaunchInfo{};
     update_url.clear();
     ajax_request = AjaxRequest{};
-    update_url.clear();
 }
