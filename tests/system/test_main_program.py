@@ -55,8 +55,9 @@ def test_second_start_hands_its_command_line_over_and_exits(run_folder, started,
     magnet = "magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567&dn=电影"
     second = started(run_folder / EXE, magnet, env=program_env)
     assert second.wait(timeout=30) == 0
-    data = config(run_folder).get("conn", "data")
-    assert data.endswith(magnet) and EXE in data  # the whole line, program path included
+    # The running instance takes the line from the mailbox on its next poll (what it does with
+    # it is checked with the magnet links).
+    assert wine.wait_until(lambda: config(run_folder).get("conn", "data", fallback="") == "", timeout=30)
     assert first.process.poll() is None
     assert end_session(first) == 0
 
