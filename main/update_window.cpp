@@ -13,6 +13,8 @@
 
 forms::Form update_window;
 
+Bytes UpdateIconPicture();  // the title icon, carried inside the program
+
 namespace {
 
 using forms::ControlKind;
@@ -29,6 +31,7 @@ const forms::ControlRow kUpdateControls[] = {
 
 void OnUpdateWindowCreated() {
     SetWindowShadow(update_window.handle(), 0xA8A8A8);
+    update_window["图片框1"].SetPicture(UpdateIconPicture());
     for (const char* name : {"标签1", "标签2", "btn_update"}) update_window[name].SetFontFace(private_font.face);
     CheckForUpdate();
 }

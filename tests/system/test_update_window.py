@@ -46,6 +46,12 @@ def test_update_notes_and_close(run_folder, started, program_env, web_service, w
     # The helper's output turns each line feed into CR LF.
     assert window.text("bq_notice").replace("\r\n", "\n") == NOTES
     assert window.text("btn_update") == "立即更新"
+    # The title icon: the arrow's white head above the blue foot of its disc.
+    left, top, width, height = window.screen_rect("图片框1")
+    icon = wine.screen_pixels(left, top, width, height)
+    colour = lambda x, y: tuple(icon[(y * width + x) * 3:(y * width + x) * 3 + 3])
+    assert (width, height) == (30, 30)
+    assert colour(14, 9) == (255, 255, 255) and colour(14, 27) == (30, 91, 198)
     window.click("关闭1")
     assert window.gone()
     # The program goes on; nothing was opened.
