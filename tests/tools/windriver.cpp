@@ -56,6 +56,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -101,9 +102,17 @@ struct CaptionSearch {
     HWND visible = nullptr, hidden = nullptr;
 };
 
+// A window's caption as the system keeps it: for another program's window this asks that
+// program nothing, so a search never waits on a busy or hung program.
+std::wstring Caption(HWND window) {
+    wchar_t text[512] = L"";
+    GetWindowTextW(window, text, static_cast<int>(std::size(text)));
+    return text;
+}
+
 BOOL CALLBACK MatchCaption(HWND window, LPARAM data) {
     auto* search = reinterpret_cast<CaptionSearch*>(data);
-    if (WindowText(window) != *search->caption) return TRUE;
+    if (Caption(window) != *search->caption) return TRUE;
     if (IsWindowVisible(window)) {
         search->visible = window;
         return FALSE;
@@ -463,7 +472,7 @@ struct ShownSearch {
 
 BOOL CALLBACK MatchShown(HWND window, LPARAM data) {
     auto* search = reinterpret_cast<ShownSearch*>(data);
-    if (IsWindowVisible(window) && WindowText(window) == *search->caption && FindControl(window, *search->name)) {
+    if (IsWindowVisible(window) && Caption(window) == *search->caption && FindControl(window, *search->name)) {
         search->found = true;
         return FALSE;
     }
