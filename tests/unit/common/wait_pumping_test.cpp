@@ -13,8 +13,7 @@ LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wparam, LPARAM l
     return DefWindowProcA(window, message, wparam, lparam);
 }
 
-DWORD WINAPI PostAfterAWhile(LPVOID target) {
-    Sleep(100);
+DWORD WINAPI PostFromElsewhere(LPVOID target) {
     PostMessageA(static_cast<HWND>(target), WM_APP, 0, 0);
     return 0;
 }
@@ -28,17 +27,17 @@ TEST(WaitPumping, WaitsAtLeastItsTimeAndDispatchesMessagesMeanwhile) {
     HWND window = CreateWindowA("WaitPumpingProbe", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
 
-    // Posted from another thread while the wait runs.
-    HANDLE poster = CreateThread(nullptr, 0, PostAfterAWhile, window, 0, nullptr);
+    // Posted from another thread and waiting in the queue: only a wait that pumps sees it. (A
+    // post timed to land inside the wait misses it when a loaded machine starts the thread late.)
+    HANDLE poster = CreateThread(nullptr, 0, PostFromElsewhere, window, 0, nullptr);
+    ASSERT_EQ(WaitForSingleObject(poster, 30000), WAIT_OBJECT_0);
+    CloseHandle(poster);
 
     const ULONGLONG start = GetTickCount64();
     EXPECT_TRUE(WaitPumping(400));
     const ULONGLONG waited = GetTickCount64() - start;
     EXPECT_GE(waited, 390u);  // tick granularity
     EXPECT_EQ(messages_seen, 1);
-
-    WaitForSingleObject(poster, INFINITE);
-    CloseHandle(poster);
     DestroyWindow(window);
 }
 
