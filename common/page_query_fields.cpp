@@ -16,11 +16,13 @@ int64_t ReadSizeField(const std::string& text) {
     return value;
 }
 
-bool IsPlainPlayerField(const std::string& text) {
+bool IsOneArgument(const std::string& text) {
     for (unsigned char c : text)
         if (c <= 0x20 || c == 0x7F || c == '"') return false;
-    return text.find("||") == std::string::npos;
+    return true;
 }
+
+bool IsPlainPlayerField(const std::string& text) { return IsOneArgument(text) && text.find("||") == std::string::npos; }
 
 bool IsWebAddress(const std::string& text) {
     const std::string lower = AsciiLower(text);
@@ -30,3 +32,5 @@ bool IsWebAddress(const std::string& text) {
     }
     return false;
 }
+
+bool IsBrowserAddress(const std::string& text) { return IsOneArgument(text) && IsWebAddress(text); }

@@ -1,6 +1,5 @@
 #include "launch_picture.h"
 
-#include <algorithm>
 #include <string>
 
 #include "application.h"
@@ -23,16 +22,6 @@ void OnUi(const std::function<void()>& work) { forms::RunOnUiThread(work); }
 
 void ShowCountdown(int seconds) {
     OnUi([seconds] { main_window["bq_launch_wait"].SetText(std::to_string(seconds)); });
-}
-
-// Only web addresses go to the shell, and only ones that reach the browser's command line as
-// one argument: a sent address never holds a blank, a control character or a double quote.
-bool MayOpenInBrowser(const std::string& url) {
-    const bool plain = std::none_of(url.begin(), url.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte <= 0x20 || byte == 0x7F || c == '"';
-    });
-    return plain && IsWebAddress(url);
 }
 
 // The seconds the service asked for; its picture and what a press opens take effect at once.
@@ -77,7 +66,8 @@ void OnLaunchPicturePressed() {
     if (launch_info.shown != 1) return;
     if (launch_info.type == "inner") {
         main_browser.GetMainFrame().LoadURL(launch_info.url);
-    } else if (launch_info.type == "outer" && MayOpenInBrowser(launch_info.url)) {
+    } else if (launch_info.type == "outer" && IsBrowserAddress(launch_info.url)) {
+        // Only web addresses that stay one argument of the browser: the service sends them.
         forms::OpenWithShell(launch_info.url);
     }
 }

@@ -37,9 +37,9 @@ void OnUpdateWindowCreated() {
 }
 
 // The address comes from the service: only a web address goes to the shell, so a reply
-// cannot make it run a program or open a file.
+// cannot make it run a program, open a file or add arguments to the browser's command line.
 void OnUpdateClicked() {
-    if (IsWebAddress(update_url)) forms::OpenWithShell(update_url);
+    if (IsBrowserAddress(update_url)) forms::OpenWithShell(update_url);
     forms::EndProgram(0);
 }
 

@@ -59,4 +59,12 @@ TEST(IsWebAddress, AcceptsHttpAndHttpsOnly) {
     EXPECT_FALSE(IsWebAddress(""));
 }
 
+TEST(IsBrowserAddress, IsOneWebAddressArgument) {
+    EXPECT_TRUE(IsBrowserAddress("https://x/a?b=1&c=%22"));
+    EXPECT_FALSE(IsBrowserAddress("https://x/a\" --new-window"));
+    EXPECT_FALSE(IsBrowserAddress("https://x/a b"));
+    EXPECT_FALSE(IsBrowserAddress("https://x/\t"));
+    EXPECT_FALSE(IsBrowserAddress("file:///c:/a.exe"));
+}
+
 }  // namespace
