@@ -36,6 +36,27 @@ def test_the_archiver_exports_its_two_functions_undecorated(preset, triplet):
                                                                                      "SevenZipSetOwnerWindowEx"}
 
 
+# What Windows 10 always loads from System32 whatever lies beside a program (its KnownDLLs),
+# and comctl32, which the programs' manifest takes from the side-by-side store.
+SYSTEM_LOADED = {"advapi32.dll", "clbcatq.dll", "combase.dll", "comdlg32.dll", "coml2.dll", "difxapi.dll",
+                 "gdi32.dll", "gdiplus.dll", "imagehlp.dll", "imm32.dll", "kernel32.dll", "msctf.dll", "msvcrt.dll",
+                 "normaliz.dll", "nsi.dll", "ole32.dll", "oleaut32.dll", "psapi.dll", "rpcrt4.dll", "sechost.dll",
+                 "setupapi.dll", "shcore.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "wldap32.dll",
+                 "ws2_32.dll", "comctl32.dll"}
+
+
+@pytest.mark.parametrize("program", ["installer.exe", "remover.exe"])
+@pytest.mark.parametrize("preset,triplet", WIDTHS, ids=[w[0] for w in WIDTHS])
+def test_the_programs_run_as_administrator_import_only_libraries_windows_takes_from_system32(preset, triplet,
+                                                                                            program):
+    exe = BUILDS / preset / "bin" / program
+    assert exe.exists(), f"{exe} was not built"
+    table = subprocess.run([f"{triplet}-objdump", "-p", str(exe)], capture_output=True, text=True, check=True).stdout
+    imported = {line.split(":", 1)[1].strip().lower() for line in table.splitlines() if "DLL Name:" in line}
+    assert "kernel32.dll" in imported
+    assert imported <= SYSTEM_LOADED, sorted(imported - SYSTEM_LOADED)
+
+
 @pytest.mark.parametrize("preset,triplet", WIDTHS, ids=[w[0] for w in WIDTHS])
 def test_the_package_carries_every_product_file_stripped_in_one_solid_block(preset, triplet, tmp_path):
     package = BUILDS / preset / "package"
