@@ -19,7 +19,8 @@ if [ -z "${VELMORA_RUN_FOLDER:-}" ]; then
     cmp -s "$from" "$to" && continue
     mkdir -p "$(dirname "$to")"
     # A new file put in place, never one rewritten under a program that may be running.
-    cp -a "$from" "$to.new" && mv -f "$to.new" "$to"
+    cp -a "$from" "$to.new"
+    mv -f "$to.new" "$to"
   done < <(product_files win64)
 fi
 if [ -z "${DISPLAY:-}" ]; then
