@@ -1,6 +1,5 @@
 #include "file_helpers.h"
 
-#include <dbghelp.h>
 #include <shlwapi.h>
 
 #include <cstdint>
@@ -15,9 +14,22 @@ bool FileExists(const std::string& path) { return PathFileExistsA(path.c_str()) 
 bool IsDirectory(const std::string& path) { return PathIsDirectoryA(path.c_str()) == FILE_ATTRIBUTE_DIRECTORY; }
 
 bool EnsureDirectory(const std::string& path) {
-    std::string folder = path;
-    if (folder.empty() || folder.back() != '\\') folder += '\\';
-    return MakeSureDirectoryPathExists(folder.c_str()) != FALSE;
+    const std::string folder = path.empty() ? std::string("\\") : WithTrailingBackslash(path);
+    // Each level from the top, found character by character (the second byte of a GBK
+    // character may be 0x5C); "/" separates levels as it does for the file system. A level
+    // that exists, or that cannot be made (a drive root, a share), is passed over: what
+    // counts is that the whole path is a folder in the end. Done here rather than through
+    // the debug-help library, which is no library Windows always takes from System32.
+    for (size_t i = 0; i < folder.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(folder[i]);
+        if (IsGbkLeadByte(c) && i + 1 < folder.size()) {
+            ++i;
+        } else if ((c == '\\' || c == '/') && i > 0) {
+            CreateDirectoryA(folder.substr(0, i).c_str(), nullptr);
+        }
+    }
+    const DWORD attributes = GetFileAttributesA(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 int CreateFileOfSize(const std::string& path, int length) {

@@ -1,15 +1,17 @@
 #include "library_binding.h"
 
 #include "run_folder.h"
+#include "system_library.h"
 
 HMODULE OutsideLibrary::Load() {
     std::lock_guard<std::mutex> hold(mutex_);
     if (!module_ && !exact_path_.empty()) {
-        module_ = LoadLibraryExA(exact_path_.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        module_ = LoadLibraryAtPath(exact_path_);
     } else if (!module_) {
-        // The run folder first, so a copy elsewhere on the search path never stands in.
+        // The run folder, else System32; never a search of the current folder or the path,
+        // where anyone may have put a library of that name.
         module_ = LoadLibraryA((RunFolder() + "\\" + file_name_).c_str());
-        if (!module_) module_ = LoadLibraryA(file_name_.c_str());
+        if (!module_) module_ = LoadSystemLibrary(file_name_);
     }
     return module_;
 }

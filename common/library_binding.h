@@ -1,6 +1,6 @@
-// Binding of outside libraries: a library is loaded by file name (from the run folder
-// first) and each function is bound by name at its first call. A missing library or
-// function ends the program with an error box that names both.
+// Binding of outside libraries: a library is loaded by file name from the run folder (a
+// system library from System32) and each function is bound by name at its first call. A
+// missing library or function ends the program with an error box that names both.
 //
 //   static OutsideLibrary xldl("xldl.dll");
 //   BOOL Init() { static auto fn = xldl.Get<BOOL(WINAPI*)()>("XL_Init"); return fn(); }

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Makes the product package of a preset's build: every product file of the run folder (all
-# but installer.exe, so components that join the run folder later come along by themselves)
-# plus the antivirus notice, programs and DLLs stripped of their debug information (which
-# stays in the build tree), packed by 7zz as one solid LZMA2 archive with the BCJ filter and
-# appended to a stripped copy of installer.exe:
+# Makes the product package of a preset's build: the product files that
+# scripts/product_files.txt names, taken from the run folder build/PRESET/bin, plus the
+# antivirus notice, programs and DLLs stripped of their debug information (which stays in the
+# build tree), packed by 7zz as one solid LZMA2 archive with the BCJ filter and appended to a
+# stripped copy of installer.exe:
 #   build/PRESET/package/installer.exe
-# The archive also holds its own list of entries, which the uninstaller removes.
+# The archive also holds its own list of entries, which the uninstaller removes. Packaging
+# fails when a listed file is missing, or when a program or DLL lies in the run folder that the
+# list does not name (installer.exe, which carries the package, aside).
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+. "$VELMORA_ROOT/scripts/product_files.sh"
 preset=${1:?usage: package.sh win64|win32}
 case "$preset" in
   win64) strip=x86_64-w64-mingw32-strip ;;
@@ -22,8 +25,16 @@ list_name=product_files.lst
 [ -f "$run/installer.exe" ] || { echo "package: $run/installer.exe is not built" >&2; exit 1; }
 
 rm -rf "$out"
+mapfile -t product < <(product_files "$preset")
+missing=()
+for name in "${product[@]}"; do [ -f "$run/$name" ] || missing+=("$name"); done
+[ ${#missing[@]} -eq 0 ] || { echo "package: $run lacks the listed product files: ${missing[*]}" >&2; exit 1; }
+unlisted="$(cd "$run" && find . -type f \( -iname '*.exe' -o -iname '*.dll' \) -printf '%P\n' |
+            grep -vxF -f <(printf '%s\n' installer.exe "${product[@]}") || true)"
+[ -z "$unlisted" ] || { echo "package: programs or DLLs in $run that scripts/product_files.txt does not name:" \
+                          "${unlisted//$'\n'/ }" >&2; exit 1; }
 mkdir -p "$stage"
-(cd "$run" && find . -mindepth 1 -maxdepth 1 ! -name installer.exe -exec cp -a {} "$stage/" \;)
+(cd "$run" && cp -a --parents "${product[@]}" "$stage/")
 iconv -f UTF-8 -t GBK "$VELMORA_ROOT/assets/setup/antivirus_notice.txt" > "$stage/关于杀毒软件误报的说明.txt"
 find "$stage" -type f \( -iname '*.exe' -o -iname '*.dll' \) -exec "$strip" --strip-debug {} \;
 

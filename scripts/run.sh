@@ -3,13 +3,25 @@
 # there is one, else on a virtual display of its own. Arguments go to the program.
 # Without VELMORA_BASE_URL the program talks to a local demonstration of the web
 # service (scripts/demo_service.py), which ends with the program.
+# The program runs from build/run, a folder of its own that keeps the user's data (config,
+# the task list, the downloads) and gets the build's product files (scripts/product_files.txt)
+# afresh at every start, so the build output never holds a user's data.
 # VELMORA_RUN_FOLDER names a run folder that is already built (a copy of the build's):
 # the program starts from there and nothing is built.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 if [ -z "${VELMORA_RUN_FOLDER:-}" ]; then
   bash "$VELMORA_ROOT/scripts/build.sh" win64
-  VELMORA_RUN_FOLDER="$VELMORA_BUILD/win64/bin"
+  . "$VELMORA_ROOT/scripts/product_files.sh"
+  VELMORA_RUN_FOLDER="$VELMORA_BUILD/run"
+  while read -r name; do
+    from="$VELMORA_BUILD/win64/bin/$name" to="$VELMORA_RUN_FOLDER/$name"
+    cmp -s "$from" "$to" && continue
+    mkdir -p "$(dirname "$to")"
+    # A new file put in place, never one rewritten under a program that may be running.
+    cp -a "$from" "$to.new"
+    mv -f "$to.new" "$to"
+  done < <(product_files win64)
 fi
 if [ -z "${DISPLAY:-}" ]; then
   . "$VELMORA_ROOT/scripts/display.sh"

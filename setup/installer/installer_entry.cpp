@@ -6,6 +6,7 @@
 #include "installer_state.h"
 #include "installer_window.h"
 #include "skin_host.h"
+#include "system_library.h"
 
 namespace {
 
@@ -21,6 +22,9 @@ void RunInstaller() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    // Before anything loads a library: the installer runs as administrator from the
+    // download folder, where anyone may have put a library of a system name.
+    LoadLibrariesFromSystemOnly();
     RunInstaller();
     return forms::RunMessageLoop();
 }

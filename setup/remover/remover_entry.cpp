@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "application.h"
+#include "system_library.h"
 #include "uninstaller_window.h"
 
 namespace {
@@ -17,6 +18,9 @@ void RunUninstaller() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    // Before anything loads a library: the uninstaller runs as administrator from the
+    // install folder, which may be one that users can write into.
+    LoadLibrariesFromSystemOnly();
     RunUninstaller();
     return forms::RunMessageLoop();
 }

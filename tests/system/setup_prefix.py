@@ -2,6 +2,7 @@
 setup makes the project's prefix, served by its own wineserver, with drive D: mapped to a
 temporary folder. While it is in use, every Wine helper of wine.py runs in it."""
 import os
+import re
 import shutil
 import subprocess
 from pathlib import Path
@@ -73,7 +74,12 @@ class SetupPrefix:
 
     @property
     def temp(self):
-        return self.user / "AppData" / "Local" / "Temp"
+        """The user's temporary folder as the programs find it (GetTempPath): the TEMP of the
+        prefix's user environment."""
+        text = (self.path / "user.reg").read_text(encoding="utf-8", errors="replace")
+        found = re.search(r'^\[Environment\][^\[]*?^"TEMP"="([^"]*)"', text, re.M)
+        assert found, "the prefix names no TEMP folder"
+        return self.unix(found.group(1).replace("\\\\", "\\"))
 
     def keys(self):
         """The values under both product keys, 32-bit view: {short key: {name: text}}."""

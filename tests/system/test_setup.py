@@ -362,6 +362,36 @@ def test_a_renamed_installer_with_a_planted_library_beside_it_installs_with_its_
     assert program.wait(timeout=30) == 0
 
 
+# Libraries of system names that Windows does not always take from System32 by itself.
+PLANTED_SYSTEM_LIBRARIES = ["dbghelp.dll", "bcrypt.dll"]
+
+
+def test_system_libraries_planted_beside_the_installer_and_the_uninstaller_are_never_loaded(prefix, installer_copy,
+                                                                                          started):
+    # Wine would take its own of these names even from a program's folder; told to prefer a
+    # library found on disk, it searches as Windows does.
+    names = ",".join(name.removesuffix(".dll") for name in PLANTED_SYSTEM_LIBRARIES)
+    env = {"WINEDLLOVERRIDES": wine.wine_env()["WINEDLLOVERRIDES"] + f";{names}=n,b"}
+    installer = installer_copy()
+    for name in PLANTED_SYSTEM_LIBRARIES:
+        shutil.copy2(wine.TOOLS_DIR / "planted_library.dll", installer.parent / name)
+    marker = prefix.temp / "planted_library_loaded"
+    program, window = install(started, prefix, installer, env=env)
+    assert not marker.exists(), marker.read_text(errors="replace")
+    window.click("close_button")
+    assert program.wait(timeout=30) == 0
+    folder = prefix.default_folder
+    assert (folder / "Velmora下载器.exe").is_file()
+    for name in PLANTED_SYSTEM_LIBRARIES:
+        shutil.copy2(wine.TOOLS_DIR / "planted_library.dll", folder / name)
+    program = started(folder / "remover.exe", env=env)
+    expect_box("您确定卸载")
+    expect_box("卸载成功！")
+    assert program.wait(timeout=30) == 0
+    assert not marker.exists(), marker.read_text(errors="replace")
+    assert not (folder / "Velmora下载器.exe").exists()
+
+
 def test_a_truncated_payload_gets_a_box_registers_nothing_and_leaves_no_library(prefix, installer_copy, started):
     installer = installer_copy()
     data = installer.read_bytes()

@@ -49,6 +49,27 @@ TEST_F(FileHelpersTest, EnsureDirectoryCreatesEveryLevelAndKeepsAnExistingOne) {
     EXPECT_FALSE(FileExists(root_ + "\\none"));
 }
 
+TEST_F(FileHelpersTest, EnsureDirectoryCreatesEveryLevelOfAnyPathAndFailsThroughAFile) {
+    ASSERT_TRUE(EnsureDirectory(root_));
+    std::ofstream(root_ + "\\file.txt") << "x";
+    const struct {
+        std::string path;     // given to EnsureDirectory
+        std::string made;     // the folder that must exist afterwards; empty: none
+        bool result;
+    } cases[] = {
+        {root_ + "/fs/a/b", root_ + "\\fs\\a\\b", true},             // "/" between levels
+        {root_ + "\\乗\\乗乗", root_ + "\\乗\\乗乗", true},        // GBK characters ending in 0x5C
+        {root_ + "\\file.txt\\sub", "", false},                      // a file on the way
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EnsureDirectory(c.path), c.result) << c.path;
+        if (!c.made.empty()) {
+            EXPECT_TRUE(IsDirectory(c.made)) << c.made;
+        }
+    }
+    EXPECT_FALSE(IsDirectory(root_ + "\\file.txt\\sub"));
+}
+
 TEST_F(FileHelpersTest, CreateFileOfSizeSetsTheLengthAndCleansUpOnFailure) {
     const std::string path = root_ + "\\sub\\file.bin";
     EXPECT_EQ(CreateFileOfSize(path, 4096), 1);

@@ -15,6 +15,22 @@ TEST(OutsideLibrary, BindsByNameAtFirstCall) {
     EXPECT_EQ(missing.TryBind("Anything"), nullptr);
 }
 
+TEST(OutsideLibrary, ALibraryOnlyInTheCurrentFolderIsNeverLoaded) {
+    // The run folder's copy is found; the same library only in the current folder is not.
+    OutsideLibrary beside("planted_library.dll");
+    EXPECT_NE(beside.TryBind("SevenZip"), nullptr);
+    const std::string elsewhere = RunFolder() + "\\current_folder";
+    CreateDirectoryA(elsewhere.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA((RunFolder() + "\\planted_library.dll").c_str(),
+                          (elsewhere + "\\only_in_current_folder.dll").c_str(), FALSE));
+    char previous[MAX_PATH] = {};
+    GetCurrentDirectoryA(sizeof previous, previous);
+    ASSERT_TRUE(SetCurrentDirectoryA(elsewhere.c_str()));
+    OutsideLibrary planted("only_in_current_folder.dll");
+    EXPECT_EQ(planted.TryBind("SevenZip"), nullptr);
+    SetCurrentDirectoryA(previous);
+}
+
 // Runs the probe, waits for its error box, reads the box's text, confirms it and
 // returns the probe's exit code.
 DWORD RunProbeAndConfirmBox(const std::string& library, const std::string& function, std::string* box_text) {
