@@ -263,3 +263,52 @@ def test_the_page_commands_act_on_tasks_and_a_log_off_pauses_the_running_one(sto
                         if r["id"] == "t3"]
     assert wine.wait_until(lambda: restored() and restored()[-1]["status"] == "2", timeout=60), restored()
     assert end_session(program) == 0
+
+
+@pytest.fixture
+def completed_task(run_folder, faults):
+    """A completed download whose file is in the download folder, listed before the start."""
+    save = (wine.windows_path(run_folder / "down") + "\\").encode("gbk")
+    (run_folder / "down").mkdir(exist_ok=True)
+    done = run_folder / "down" / "完成.bin"
+    done.write_bytes(b"the user's download")
+    (run_folder / "down_list.dat").write_bytes(list_file([
+        (b"c1", save, "完成.bin".encode("gbk"), 19, faults.url("file/19").encode(), b"", 3, 100),
+        (b"c2", save, b"paused.bin", 100000, faults.url("stall/100002").encode(), b"", 2, 40),
+    ]))
+    return done
+
+
+def test_a_completed_row_reads_clearly_offers_no_pause_and_asks_before_its_file_goes(completed_task, program,
+                                                                                     run_folder, automation_channel):
+    channel = automation_channel
+    assert wine.wait_until(lambda: len(last_rows(channel)) == 2, timeout=30)
+    window = wine.Window(DOWNLOAD_WINDOW)
+    wine.drive("click", CAPTION, "btn_show_download")
+    assert window.wait()
+    assert wine.wait_until(lambda: "row_2_facts" in window.controls())
+    controls = window.controls()
+    assert (controls["row_1"]["text"], controls["row_1_facts"]["text"]) == ("完成.bin", "19B · 已完成 · 100%")
+    assert (controls["row_2"]["text"], controls["row_2_facts"]["text"]) == ("paused.bin", "97.7KB · 暂停中 · 40%")
+    commands = lambda row: sorted(name[len(row) + 1:] for name in controls if name.startswith(row + "_") and
+                                  controls[name]["class"] == "Button")
+    assert commands("row_1") == ["del_list", "delete", "open_dir", "open_file"]
+    assert commands("row_2") == ["del_list", "delete", "force_finish", "open_dir", "start"]
+    assert controls["row_1_open_file"]["text"] == "打开文件位置" and controls["row_2_start"]["text"] == "开始"
+
+    # Cancel keeps the file and the row.
+    window.click("row_1_delete")
+    question = wine.Window("删除下载任务")
+    assert question.wait()
+    question.click("#2")
+    assert question.gone()
+    assert not channel.received("native", name="file_menu")
+    assert completed_task.read_bytes() == b"the user's download"
+    assert "c1" in stored_statuses(run_folder / "down_list.dat")
+    # OK deletes both.
+    window.click("row_1_delete")
+    assert question.wait()
+    question.click("#1")
+    assert wine.wait_until(lambda: not completed_task.exists(), timeout=30)
+    assert wine.wait_until(lambda: [r["id"] for r in last_rows(channel)] == ["c2"], timeout=30)
+    assert end_session(program) == 0
