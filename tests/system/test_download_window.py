@@ -9,7 +9,7 @@ import pytest
 
 import servers
 import wine
-from fake_service import Reply, query_link
+from fake_service import FakeWebService, Reply, query_link
 from main_program import CAPTION, DOWNLOAD_DIALOGS, config, end_session, start_ready
 from test_download_manager import list_file
 from test_main_program import DPI_KEY
@@ -262,6 +262,78 @@ def test_the_page_commands_act_on_tasks_and_a_log_off_pauses_the_running_one(sto
     restored = lambda: [r for m in channel.messages[seen:] if m.get("type") == "rows" for r in m["rows"]
                         if r["id"] == "t3"]
     assert wine.wait_until(lambda: restored() and restored()[-1]["status"] == "2", timeout=60), restored()
+    assert end_session(program) == 0
+
+
+def page_calls_elsewhere(channel, home):
+    """The download page's calls that reached a page other than the download page."""
+    return [s["code"] for s in channel.received("script") if s["code"].startswith("download_home.") and
+            s["url"] != home]
+
+
+def rows_since(channel, start):
+    """The last rows the view reported after message `start` ({id: (name, status)})."""
+    reports = [m for m in channel.messages[start:] if m.get("type") == "rows"]
+    return {r["id"]: (r["name"], r["status"]) for r in reports[-1]["rows"]} if reports else None
+
+
+@pytest.fixture
+def other_site():
+    """A site of its own on another port, where a link of the download page may lead."""
+    service = FakeWebService()
+    service.pages["/elsewhere"] = "<html><head><title>elsewhere</title></head><body>elsewhere</body></html>"
+    yield service
+    service.stop()
+
+
+def test_a_page_led_elsewhere_learns_nothing_of_the_tasks_until_the_view_returns(
+        stored_tasks, program, run_folder, automation_channel, web_service, faults, other_site):
+    channel = automation_channel
+    home, elsewhere = web_service.url("download_home"), other_site.url("elsewhere")
+    web_service.pages["/away"] = Reply(302, b"", headers={"Location": elsewhere})
+    assert wine.wait_until(lambda: len(last_rows(channel)) == 3, timeout=30)
+    for task_id in ["t1", "t3"]:
+        native(channel, "file_menu", "start", task_id, "")
+        assert row_status(channel, task_id, "1")
+
+    # A link of the page, redirected to the other site.
+    channel.inject({"type": "follow_link", "url": web_service.url("away")}, EWE)
+    channel.wait("ready", url=elsewhere, timeout=60)
+    # There the view is ready again, a download is added and runs to its end, and the two
+    # stalled tasks are polled every second.
+    assert channel.inject({"type": "ready"}, EWE)["load_number"] > 0
+    ask(channel, query_link("download", "new.bin", "3000", faults.url("file/3000"), ""))
+    dialog = wine.Window(DOWNLOAD_DIALOGS)
+    assert shown("btn_download")
+    dialog.click("btn_download")
+    added = lambda: {t: s for t, s in stored_statuses(run_folder / "down_list.dat").items()
+                     if t not in ("t1", "t2", "t3")}
+    assert wine.wait_until(lambda: list(added().values()) == [3], timeout=60), added()
+    new_id = next(iter(added()))
+    assert (run_folder / "down" / "new.bin").read_bytes() == servers.body(3000)
+    assert page_calls_elsewhere(channel, home) == []
+
+    # Back on the download page, the rows come back as the tasks stand.
+    back = len(channel.messages)
+    channel.inject({"type": "follow_link", "url": home}, EWE)
+    channel.wait("ready", url=home, timeout=60)
+    assert wine.wait_until(lambda: rows_since(channel, back) == {
+        "t1": ("one.bin", "1"), "t2": (SPECIAL_NAME, "3"), "t3": ("three.bin", "1"), new_id: ("new.bin", "3")},
+        timeout=30), rows_since(channel, back)
+
+    # A running task deleted as the view goes back to the other site: its removal, once the
+    # engine has stopped it, reaches no page but the download page.
+    native(channel, "file_menu", "delete", "t3", "")
+    assert channel.inject({"type": "go_back"}, EWE)["went"] is True
+    channel.wait("ready", url=elsewhere, timeout=60)
+    assert wine.wait_until(lambda: "t3" not in stored_statuses(run_folder / "down_list.dat"), timeout=60)
+    assert not (run_folder / "down" / "three.bin").exists()
+    assert page_calls_elsewhere(channel, home) == []
+
+    back = len(channel.messages)
+    channel.inject({"type": "follow_link", "url": home}, EWE)
+    channel.wait("ready", url=home, timeout=60)
+    assert wine.wait_until(lambda: set(rows_since(channel, back) or {}) == {"t1", "t2", new_id}, timeout=30)
     assert end_session(program) == 0
 
 
