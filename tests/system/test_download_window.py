@@ -321,19 +321,24 @@ def test_a_page_led_elsewhere_learns_nothing_of_the_tasks_until_the_view_returns
         "t1": ("one.bin", "1"), "t2": (SPECIAL_NAME, "3"), "t3": ("three.bin", "1"), new_id: ("new.bin", "3")},
         timeout=30), rows_since(channel, back)
 
-    # A running task deleted as the view goes back to the other site: its removal, once the
-    # engine has stopped it, reaches no page but the download page.
-    native(channel, "file_menu", "delete", "t3", "")
-    assert channel.inject({"type": "go_back"}, EWE)["went"] is True
+    # A running task deleted in the turn in which the page goes back to the other site (both
+    # in one write, handled one after the other): the engine stops it later, and its removal
+    # reaches no page.
+    delete = {"type": "native_call", "name": "file_menu", "args": ["delete", "t3", ""], "id": "delete t3"}
+    channel.send_line(json.dumps(delete) + "\n" + json.dumps({"type": "go_back", "id": "back"}), EWE)
+    assert "error" not in channel.wait("done", id="delete t3")
+    assert channel.wait("done", id="back")["went"] is True
     channel.wait("ready", url=elsewhere, timeout=60)
     assert wine.wait_until(lambda: "t3" not in stored_statuses(run_folder / "down_list.dat"), timeout=60)
     assert not (run_folder / "down" / "three.bin").exists()
-    assert page_calls_elsewhere(channel, home) == []
 
     back = len(channel.messages)
     channel.inject({"type": "follow_link", "url": home}, EWE)
     channel.wait("ready", url=home, timeout=60)
     assert wine.wait_until(lambda: set(rows_since(channel, back) or {}) == {"t1", "t2", new_id}, timeout=30)
+    # Reports come in order: a removal's call would have come before this ready.
+    assert page_calls_elsewhere(channel, home) == []
+    assert not [s for s in channel.received("script") if s["code"] == 'download_home.remove_item("t3")']
     assert end_session(program) == 0
 
 
