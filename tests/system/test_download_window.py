@@ -342,6 +342,37 @@ def test_a_page_led_elsewhere_learns_nothing_of_the_tasks_until_the_view_returns
     assert end_session(program) == 0
 
 
+def test_tasks_added_before_the_download_page_first_shows_are_listed_once(
+        stored_tasks, run_folder, started, program_env, automation_channel, web_service, faults, other_site):
+    channel = automation_channel
+    home, elsewhere = web_service.url("download_home"), other_site.url("elsewhere")
+    page = web_service.pages["/download_home"]
+    web_service.pages["/download_home"] = Reply(302, b"", headers={"Location": elsewhere})
+    program = start_ready(started, run_folder, program_env, channel, web_service)
+    channel.wait("ready", url=elsewhere, timeout=60)
+    ask(channel, query_link("download", "new.bin", "3000", faults.url("file/3000"), ""))
+    assert shown("btn_download")
+    wine.Window(DOWNLOAD_DIALOGS).click("btn_download")
+    added = lambda: [t for t, s in stored_statuses(run_folder / "down_list.dat").items() if s == 3 and t != "t2"]
+    assert wine.wait_until(lambda: len(added()) == 1, timeout=60)
+    new_id = added()[0]
+    assert page_calls_elsewhere(channel, home) == []
+
+    # The first showing lists the stored tasks and the new one, each once: deleted, it stays gone.
+    web_service.pages["/download_home"] = page
+    back = len(channel.messages)
+    channel.inject({"type": "follow_link", "url": home}, EWE)
+    channel.wait("ready", url=home, timeout=60)
+    assert wine.wait_until(lambda: set(rows_since(channel, back) or {}) == {"t1", "t2", "t3", new_id}, timeout=30)
+    native(channel, "file_menu", "delete", new_id, "")
+    assert wine.wait_until(lambda: not (run_folder / "down" / "new.bin").exists(), timeout=30)
+    back = len(channel.messages)
+    channel.inject({"type": "follow_link", "url": home}, EWE)
+    channel.wait("ready", url=home, timeout=60)
+    assert wine.wait_until(lambda: set(rows_since(channel, back) or {}) == {"t1", "t2", "t3"}, timeout=30), \
+        rows_since(channel, back)
+    assert end_session(program) == 0
+
 @pytest.fixture
 def completed_task(run_folder, faults):
     """A completed download whose file is in the download folder, listed before the start."""
