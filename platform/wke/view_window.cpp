@@ -130,8 +130,7 @@ void Rebuild(HWND window, WindowData& data, const std::vector<DownloadRow>& rows
     Layout(window, data);
 }
 
-// The row and command of a pressed row button, copied out: the row may be gone by the
-// time the page's answer returns.
+// The row and command of a pressed row button.
 bool PressedCommand(const WindowData& data, int id, std::string* command, const RowControls** row) {
     if (id < kFirstRowId) return false;
     const size_t index = static_cast<size_t>((id - kFirstRowId) / kRowSlots);
@@ -145,7 +144,8 @@ bool PressedCommand(const WindowData& data, int id, std::string* command, const 
 
 void PressRowCommand(HWND window, WindowData& data, const std::string& command, const RowControls& row) {
     if (!AsksFirst(command)) {
-        const std::string id = row.id;  // the page's call may rebuild the rows
+        // Copied out: the page's call may rebuild the rows.
+        const std::string id = row.id;
         data.events->OnFileMenu(command, id);
         return;
     }
@@ -163,6 +163,9 @@ void AskDelete(HWND window, WindowData& data) {
     const std::wstring question = Wide(DeleteQuestion(data.asking_name));
     const int answer = MessageBoxW(GetAncestor(window, GA_ROOT), question.c_str(), L"删除下载任务",
                                    MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
+    // The window may have ended while the question was open (the program's exit).
+    WindowData* still = IsWindow(window) ? DataOf(window) : nullptr;
+    if (still != &data) return;
     data.asking = false;
     if (answer == IDOK) data.events->OnFileMenu("delete", id);
 }
