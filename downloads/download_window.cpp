@@ -36,9 +36,15 @@ void WKE_CALL OnUrlChanged(wkeWebView, const wchar_t* url) { view_address = Utf1
 
 bool PageMayCall() { return IsDownloadPageAddress(view_address, ProgramBaseUrl()); }
 
-void WKE_CALL OnDownloadPageReady(wkeWebView, uintptr_t, uintptr_t, uintptr_t) { RestoreTaskList(); }
+// A page the view was led to (a link, a redirect) learns nothing of the tasks: the rows
+// come back when the download page is shown again.
+void WKE_CALL OnDownloadPageReady(wkeWebView, uintptr_t, uintptr_t, uintptr_t) {
+    if (PageMayCall()) RestoreTaskList();
+}
 
-void RunScriptInView(const std::string& script) { download_view.RunScript(script); }
+void RunScriptInView(const std::string& script) {
+    if (PageMayCall()) download_view.RunScript(script);
+}
 
 void ScaleDownloadWindowForDpi() {
     const float factor = static_cast<float>(ProgramScreenDpi()) / 100;

@@ -4,8 +4,10 @@
 #include <wincrypt.h>
 
 #include <map>
+#include <set>
 
 #include "download_manager.h"
+#include "download_page.h"
 #include "run_folder.h"
 #include "task_file_disk.h"
 #include "task_list.h"
@@ -115,22 +117,36 @@ std::vector<TaskRecord> ReadTaskRecords() {
     return records;
 }
 
-void RestoreTaskList() {
-    if (restored) {
-        // The page was loaded again: it gets the rows, the list stays as it is.
-        std::vector<TaskRecord> rows;
-        {
-            LockHold hold(task_list_lock);
-            for (const auto& task : download_manager.tasks) rows.push_back(task->record);
-        }
-        for (const TaskRecord& row : rows) {
-            AddTaskRow(row.task_id, row.filename, SizeText(row.filesize));
-            if (row.status != kTaskWaiting) PushTaskStatus(row.task_id, std::to_string(row.status));
-        }
-        return;
+namespace {
+
+// The page's rows of every listed task, as the list stands; the ids sent come back.
+std::set<std::string> SendListedRows() {
+    std::vector<TaskRecord> rows;
+    {
+        LockHold hold(task_list_lock);
+        for (const auto& task : download_manager.tasks) rows.push_back(task->record);
     }
+    std::set<std::string> ids;
+    for (const TaskRecord& row : rows) {
+        ids.insert(row.task_id);
+        AddTaskRow(row.task_id, row.filename, SizeText(row.filesize));
+        if (row.status != kTaskWaiting) PushTaskStatus(row.task_id, std::to_string(row.status));
+        if (row.progress != 0) RunDownloadPageScript("set_progress", {row.task_id, std::to_string(row.progress)});
+    }
+    return ids;
+}
+
+}  // namespace
+
+void RestoreTaskList() {
+    // The page was shown again, or tasks were added before it was shown first (while the
+    // view was elsewhere): it gets the rows of what is listed.
+    const std::set<std::string> listed = SendListedRows();
+    if (restored) return;
     restored = true;
     for (const TaskRecord& record : ReadTaskRecords()) {
+        // Added in this run before the page was shown: stored, and listed already.
+        if (listed.count(record.task_id)) continue;
         int32_t status = record.status;
         if (status == kTaskShownPaused) status = kTaskWaiting;
         if (status == kTaskDownloading) status = kTaskPaused;

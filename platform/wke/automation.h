@@ -26,6 +26,11 @@
 //                                                          arguments than it reads are allowed;
 //                                                          done carries "value" and "kind"
 //   {"type":"ready"}                                     raises the ready routine again
+//   {"type":"follow_link","url":U}                       the page follows a link to U: the
+//                                                          navigation routine is asked, then U loads
+//                                                          as a new document (load, ready follow)
+//   {"type":"go_back"}                                   the page goes back in its history; done
+//                                                          carries "went" (false: nothing before)
 //   {"type":"prompt","message":M,"default":D}           done carries "returned" and "result"
 //                                                          (null when the result was not set)
 //   {"type":"console","message":M,"level":L,"source":S,"url":U,"line":N,"column":C}

@@ -521,6 +521,13 @@ void WebView::HandleInjection(const nlohmann::json& message) {
         nlohmann::json result;
         CallNative(message.value("name", ""), args, &result);
         ReportDone(message, result);
+    } else if (type == "follow_link") {
+        Document link;
+        link.address = Wide(message.value("url", ""));
+        Load(std::move(link));
+        ReportDone(message, nlohmann::json::object());
+    } else if (type == "go_back") {
+        ReportDone(message, {{"went", GoBack()}});
     } else if (type == "ready") {
         RaiseReady();
         ReportDone(message, {{"load_number", ready_count_}});

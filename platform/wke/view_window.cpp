@@ -1,9 +1,11 @@
 #include "view_window.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "component_window.h"
 #include "control_name.h"
+#include "row_look.h"
 #include "wide_text.h"
 
 namespace wke {
@@ -12,19 +14,30 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"EweViewWindow";
 constexpr int kStripId = 1, kHideId = 2, kCloseId = 3, kAddressId = 4, kLogId = 5, kFirstRowId = 100;
-constexpr int kStripHeight = 28, kLineHeight = 22, kGap = 3, kButtonWidth = 70, kCommandWidth = 72;
+// A row's controls: its name at slot 0, a command's button at 1 + its place among all
+// commands, the facts line last.
+constexpr int kRowSlots = 16, kFactsSlot = kRowSlots - 1;
+constexpr int kStripHeight = 28, kLineHeight = 22, kGap = 3, kButtonWidth = 70, kButtonPadding = 16;
 constexpr int kMaxLogLines = 500;
 
+struct RowButton {
+    HWND button = nullptr;
+    int width = 0;
+};
+
 struct RowControls {
-    std::string id;
-    HWND text = nullptr;
-    std::vector<HWND> buttons;
+    std::string id, name;
+    HWND text = nullptr, facts = nullptr;
+    std::vector<RowButton> buttons;
 };
 
 struct WindowData final : pageload::WindowState {
     ViewWindowEvents* events = nullptr;
     HWND strip = nullptr, hide = nullptr, close = nullptr, address = nullptr, log = nullptr;
     std::vector<RowControls> rows;
+    // The row whose delete waits for the user's answer (one question at a time).
+    std::string asking_id, asking_name;
+    bool asking = false;
 
     LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
     void Destroyed() override {
@@ -49,11 +62,15 @@ void DestroyControl(HWND control) {
 
 std::wstring Wide(const std::string& utf8) { return pageload::WideFromPageText(utf8); }
 
-std::wstring RowLine(const DownloadRow& row) {
-    std::string line = row.id + " | " + row.name + " | " + row.size + " | " + row.status;
-    if (!row.status_text.empty()) line += " " + row.status_text;
-    line += " | " + (row.percent.empty() ? std::string("0") : row.percent) + "% | " + row.speed;
-    return pageload::OneLine(Wide(line));
+// Wide enough for its caption in the button's own font.
+int ButtonWidth(HWND button, const std::wstring& caption) {
+    SIZE extent = {0, 0};
+    HDC dc = GetDC(button);
+    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(button, WM_GETFONT, 0, 0)));
+    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+    SelectObject(dc, old);
+    ReleaseDC(button, dc);
+    return extent.cx + kButtonPadding;
 }
 
 void Layout(HWND window, WindowData& data) {
@@ -66,15 +83,18 @@ void Layout(HWND window, WindowData& data) {
     int top = kStripHeight + kGap;
     MoveWindow(data.address, kGap, top, width - 2 * kGap, kLineHeight - kGap, TRUE);
     top += kLineHeight;
-    const int commands = static_cast<int>(kFileMenuCommands.size()) * kCommandWidth;
+    // Each row: the name across the whole width, below it the facts and the commands on the right.
     for (const RowControls& row : data.rows) {
-        MoveWindow(row.text, kGap, top, width - commands - 2 * kGap, kLineHeight, TRUE);
-        int left = width - commands - kGap;
-        for (HWND button : row.buttons) {
-            MoveWindow(button, left, top, kCommandWidth, kLineHeight, TRUE);
-            left += kCommandWidth;
+        MoveWindow(row.text, kGap, top, width - 2 * kGap, kLineHeight, TRUE);
+        top += kLineHeight;
+        int left = width - kGap;
+        for (auto button = row.buttons.rbegin(); button != row.buttons.rend(); ++button) {
+            left -= button->width;
+            MoveWindow(button->button, left, top, button->width, kLineHeight, TRUE);
+            left -= kGap;
         }
-        top += kLineHeight + kGap;
+        MoveWindow(row.facts, kGap, top, left > 2 * kGap ? left - 2 * kGap : 0, kLineHeight, TRUE);
+        top += kLineHeight + 2 * kGap;
     }
     MoveWindow(data.log, kGap, top, width - 2 * kGap, height > top + kGap ? height - top - kGap : 0, TRUE);
 }
@@ -82,34 +102,72 @@ void Layout(HWND window, WindowData& data) {
 void Rebuild(HWND window, WindowData& data, const std::vector<DownloadRow>& rows) {
     for (RowControls& row : data.rows) {
         DestroyControl(row.text);
-        for (HWND button : row.buttons) DestroyControl(button);
+        DestroyControl(row.facts);
+        for (const RowButton& button : row.buttons) DestroyControl(button.button);
     }
     data.rows.clear();
+    const std::vector<RowCommand>& all = AllRowCommands();
     for (size_t i = 0; i < rows.size(); ++i) {
         const std::string name = "row_" + std::to_string(i + 1);
-        const int base = kFirstRowId + static_cast<int>(i * 16);
+        const int base = kFirstRowId + static_cast<int>(i) * kRowSlots;
         RowControls controls;
         controls.id = rows[i].id;
-        controls.text = MakeControl(window, L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, base, name, RowLine(rows[i]));
-        for (size_t c = 0; c < kFileMenuCommands.size(); ++c) {
-            const std::string& command = kFileMenuCommands[c];
-            controls.buttons.push_back(MakeControl(window, L"BUTTON", BS_PUSHBUTTON, base + 1 + static_cast<int>(c),
-                                                   name + "_" + command, Wide(command)));
+        controls.name = rows[i].name;
+        const DWORD line = SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_ENDELLIPSIS;
+        controls.text = MakeControl(window, L"STATIC", line, base, name, pageload::OneLine(Wide(rows[i].name)));
+        controls.facts = MakeControl(window, L"STATIC", line, base + kFactsSlot, name + "_facts",
+                                     pageload::OneLine(Wide(RowFacts(rows[i]))));
+        for (const RowCommand& offered : CommandsFor(rows[i])) {
+            const auto slot = std::find_if(all.begin(), all.end(),
+                                           [&](const RowCommand& c) { return c.command == offered.command; });
+            const std::wstring caption = Wide(offered.caption);
+            HWND button = MakeControl(window, L"BUTTON", BS_PUSHBUTTON, base + 1 + static_cast<int>(slot - all.begin()),
+                                      name + "_" + offered.command, caption);
+            controls.buttons.push_back({button, ButtonWidth(button, caption)});
         }
         data.rows.push_back(std::move(controls));
     }
     Layout(window, data);
 }
 
-// The row and command of a pressed row button, copied out: the row may be gone by the
-// time the page's answer returns.
-bool RowCommand(const WindowData& data, int id, std::string* command, std::string* row_id) {
+// The row and command of a pressed row button.
+bool PressedCommand(const WindowData& data, int id, std::string* command, const RowControls** row) {
     if (id < kFirstRowId) return false;
-    const size_t row = static_cast<size_t>((id - kFirstRowId) / 16), slot = static_cast<size_t>((id - kFirstRowId) % 16);
-    if (row >= data.rows.size() || slot == 0 || slot > kFileMenuCommands.size()) return false;
-    *command = kFileMenuCommands[slot - 1];
-    *row_id = data.rows[row].id;
+    const size_t index = static_cast<size_t>((id - kFirstRowId) / kRowSlots);
+    const size_t slot = static_cast<size_t>((id - kFirstRowId) % kRowSlots);
+    const std::vector<RowCommand>& all = AllRowCommands();
+    if (index >= data.rows.size() || slot == 0 || slot > all.size()) return false;
+    *command = all[slot - 1].command;
+    *row = &data.rows[index];
     return true;
+}
+
+void PressRowCommand(HWND window, WindowData& data, const std::string& command, const RowControls& row) {
+    if (!AsksFirst(command)) {
+        // Copied out: the page's call may rebuild the rows.
+        const std::string id = row.id;
+        data.events->OnFileMenu(command, id);
+        return;
+    }
+    // Asked once the press is over: the question's own loop may rebuild the rows, and
+    // with them the button still inside its click.
+    if (data.asking) return;
+    data.asking = true;
+    data.asking_id = row.id;
+    data.asking_name = row.name;
+    if (!PostMessageW(window, kAskDeleteMessage, 0, 0)) data.asking = false;
+}
+
+void AskDelete(HWND window, WindowData& data) {
+    const std::string id = data.asking_id;
+    const std::wstring question = Wide(DeleteQuestion(data.asking_name));
+    const int answer = MessageBoxW(GetAncestor(window, GA_ROOT), question.c_str(), L"删除下载任务",
+                                   MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
+    // The window may have ended while the question was open (the program's exit).
+    WindowData* still = IsWindow(window) ? DataOf(window) : nullptr;
+    if (still != &data) return;
+    data.asking = false;
+    if (answer == IDOK) data.events->OnFileMenu("delete", id);
 }
 
 LRESULT HandleMessage(HWND window, WindowData& data, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -125,9 +183,13 @@ LRESULT HandleMessage(HWND window, WindowData& data, UINT message, WPARAM wparam
     case WM_SIZE:
         Layout(window, data);
         return 0;
+    case kAskDeleteMessage:
+        AskDelete(window, data);
+        return 0;
     case WM_COMMAND: {
         const int id = LOWORD(wparam), code = HIWORD(wparam);
-        std::string command, row_id;
+        std::string command;
+        const RowControls* row = nullptr;
         if (id == kStripId && code == STN_CLICKED) {
             data.events->OnStripPressed();
         } else if (code != BN_CLICKED) {
@@ -135,8 +197,8 @@ LRESULT HandleMessage(HWND window, WindowData& data, UINT message, WPARAM wparam
             data.events->OnWindowDo("hide");
         } else if (id == kCloseId) {
             data.events->OnWindowDo("close");
-        } else if (RowCommand(data, id, &command, &row_id)) {
-            data.events->OnFileMenu(command, row_id);
+        } else if (PressedCommand(data, id, &command, &row)) {
+            PressRowCommand(window, data, command, *row);
         }
         return 0;
     }

@@ -1,7 +1,8 @@
 // The view's child window, owned by the thread that makes it (the program's UI thread):
-// a title strip (a press on it drags, its buttons hide and close), the address line, one
-// line per download row with the page's seven file commands, and the log of the scripts
-// the program ran. Every control carries its name for the tests' window driver.
+// a title strip (a press on it drags, its buttons hide and close), the address line, the
+// download rows as the page shows them (a row's name, then its size, status, percent and
+// speed with the file commands that fit it), and below them the log of the scripts the
+// program ran. Every control carries its name for the tests' window driver.
 #pragma once
 #include <windows.h>
 
@@ -11,10 +12,6 @@
 #include "download_script.h"
 
 namespace wke {
-
-// The commands a download row offers, as the page's file_menu receives them.
-inline const std::vector<std::string> kFileMenuCommands = {"pause",     "start",    "del_list",    "delete",
-                                                           "open_file", "open_dir", "force_finish"};
 
 // What the window hands back to its view; all on the window's thread.
 class ViewWindowEvents {
@@ -34,6 +31,7 @@ constexpr UINT kLoadedMessage = WM_APP + 1;     // a load ended: wparam generati
 constexpr UINT kInjectionMessage = WM_APP + 2;  // lparam: an injection (nlohmann::json*)
 constexpr UINT kShowMessage = WM_APP + 3;       // raise the events of the document now shown
 constexpr UINT kRowsMessage = WM_APP + 4;       // the rows changed: show them
+constexpr UINT kAskDeleteMessage = WM_APP + 5;  // ask whether the pressed row's file goes
 
 HWND CreateViewWindow(HWND parent, ViewWindowEvents* events);
 void ShowAddress(HWND window, const std::wstring& line);

@@ -12,7 +12,9 @@ import pytest
 
 import automation
 import wine
+from download_host import size_text
 from main_program import CAPTION, DOWNLOAD_DIALOGS, dialog_shown, end_session
+from test_download_window import DOWNLOAD_WINDOW
 
 sys.path.insert(0, str(wine.ROOT / "scripts"))
 import demo_service  # noqa: E402
@@ -80,6 +82,16 @@ def test_the_demo_page_downloads_a_sample_and_ends_with_the_program(run_script, 
     assert wine.wait_until(completed, timeout=90)
     target = folder / "down" / name
     assert wine.wait_until(lambda: target.is_file() and target.read_bytes() == body, timeout=30)
+
+    # The download window shows the row as a user reads it, with what a finished file offers.
+    row = "row_%d" % (1 + [r["name"] for r in automation_channel.received("rows")[-1]["rows"]].index(name))
+    window = wine.Window(DOWNLOAD_WINDOW)
+    facts = f"{size_text(len(body))} · 已完成 · 100%"
+    assert wine.wait_until(lambda: (window.text(row), window.text(row + "_facts")) == (name, facts), timeout=30), \
+        (window.text(row), window.text(row + "_facts"))
+    offered = {n: c["text"] for n, c in window.controls().items() if n.startswith(row + "_") and c["class"] == "Button"}
+    assert offered == {row + "_del_list": "移除", row + "_delete": "删除", row + "_open_file": "打开文件位置",
+                       row + "_open_dir": "打开文件夹"}
 
     assert end_session(script) == 0
     assert wine.wait_until(lambda: refuses_connections(("127.0.0.1", port)), timeout=30)

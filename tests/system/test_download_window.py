@@ -9,7 +9,7 @@ import pytest
 
 import servers
 import wine
-from fake_service import Reply, query_link
+from fake_service import FakeWebService, Reply, query_link
 from main_program import CAPTION, DOWNLOAD_DIALOGS, config, end_session, start_ready
 from test_download_manager import list_file
 from test_main_program import DPI_KEY
@@ -262,4 +262,161 @@ def test_the_page_commands_act_on_tasks_and_a_log_off_pauses_the_running_one(sto
     restored = lambda: [r for m in channel.messages[seen:] if m.get("type") == "rows" for r in m["rows"]
                         if r["id"] == "t3"]
     assert wine.wait_until(lambda: restored() and restored()[-1]["status"] == "2", timeout=60), restored()
+    assert end_session(program) == 0
+
+
+def page_calls_elsewhere(channel, home):
+    """The download page's calls that reached a page other than the download page."""
+    return [s["code"] for s in channel.received("script") if s["code"].startswith("download_home.") and
+            s["url"] != home]
+
+
+def rows_since(channel, start):
+    """The last rows the view reported after message `start` ({id: (name, status)})."""
+    reports = [m for m in channel.messages[start:] if m.get("type") == "rows"]
+    return {r["id"]: (r["name"], r["status"]) for r in reports[-1]["rows"]} if reports else None
+
+
+@pytest.fixture
+def other_site():
+    """A site of its own on another port, where a link of the download page may lead."""
+    service = FakeWebService()
+    service.pages["/elsewhere"] = "<html><head><title>elsewhere</title></head><body>elsewhere</body></html>"
+    yield service
+    service.stop()
+
+
+def test_a_page_led_elsewhere_learns_nothing_of_the_tasks_until_the_view_returns(
+        stored_tasks, program, run_folder, automation_channel, web_service, faults, other_site):
+    channel = automation_channel
+    home, elsewhere = web_service.url("download_home"), other_site.url("elsewhere")
+    web_service.pages["/away"] = Reply(302, b"", headers={"Location": elsewhere})
+    assert wine.wait_until(lambda: len(last_rows(channel)) == 3, timeout=30)
+    for task_id in ["t1", "t3"]:
+        native(channel, "file_menu", "start", task_id, "")
+        assert row_status(channel, task_id, "1")
+
+    # A link of the page, redirected to the other site.
+    channel.inject({"type": "follow_link", "url": web_service.url("away")}, EWE)
+    channel.wait("ready", url=elsewhere, timeout=60)
+    # There the view is ready again, a download is added and runs to its end, and the two
+    # stalled tasks are polled every second.
+    assert channel.inject({"type": "ready"}, EWE)["load_number"] > 0
+    ask(channel, query_link("download", "new.bin", "3000", faults.url("file/3000"), ""))
+    dialog = wine.Window(DOWNLOAD_DIALOGS)
+    assert shown("btn_download")
+    dialog.click("btn_download")
+    added = lambda: {t: s for t, s in stored_statuses(run_folder / "down_list.dat").items()
+                     if t not in ("t1", "t2", "t3")}
+    assert wine.wait_until(lambda: list(added().values()) == [3], timeout=60), added()
+    new_id = next(iter(added()))
+    assert (run_folder / "down" / "new.bin").read_bytes() == servers.body(3000)
+    assert page_calls_elsewhere(channel, home) == []
+
+    # Back on the download page, the rows come back as the tasks stand.
+    back = len(channel.messages)
+    channel.inject({"type": "follow_link", "url": home}, EWE)
+    channel.wait("ready", url=home, timeout=60)
+    assert wine.wait_until(lambda: rows_since(channel, back) == {
+        "t1": ("one.bin", "1"), "t2": (SPECIAL_NAME, "3"), "t3": ("three.bin", "1"), new_id: ("new.bin", "3")},
+        timeout=30), rows_since(channel, back)
+
+    # A running task deleted in the turn in which the page goes back to the other site (both
+    # in one write, handled one after the other): the engine stops it later, and its removal
+    # reaches no page.
+    delete = {"type": "native_call", "name": "file_menu", "args": ["delete", "t3", ""], "id": "delete t3"}
+    channel.send_line(json.dumps(delete) + "\n" + json.dumps({"type": "go_back", "id": "back"}), EWE)
+    assert "error" not in channel.wait("done", id="delete t3")
+    assert channel.wait("done", id="back")["went"] is True
+    channel.wait("ready", url=elsewhere, timeout=60)
+    assert wine.wait_until(lambda: "t3" not in stored_statuses(run_folder / "down_list.dat"), timeout=60)
+    assert not (run_folder / "down" / "three.bin").exists()
+
+    back = len(channel.messages)
+    channel.inject({"type": "follow_link", "url": home}, EWE)
+    channel.wait("ready", url=home, timeout=60)
+    assert wine.wait_until(lambda: set(rows_since(channel, back) or {}) == {"t1", "t2", new_id}, timeout=30)
+    # Reports come in order: a removal's call would have come before this ready.
+    assert page_calls_elsewhere(channel, home) == []
+    assert not [s for s in channel.received("script") if s["code"] == 'download_home.remove_item("t3")']
+    assert end_session(program) == 0
+
+
+def test_tasks_added_before_the_download_page_first_shows_are_listed_once(
+        stored_tasks, run_folder, started, program_env, automation_channel, web_service, faults, other_site):
+    channel = automation_channel
+    home, elsewhere = web_service.url("download_home"), other_site.url("elsewhere")
+    page = web_service.pages["/download_home"]
+    web_service.pages["/download_home"] = Reply(302, b"", headers={"Location": elsewhere})
+    program = start_ready(started, run_folder, program_env, channel, web_service)
+    channel.wait("ready", url=elsewhere, timeout=60)
+    ask(channel, query_link("download", "new.bin", "3000", faults.url("file/3000"), ""))
+    assert shown("btn_download")
+    wine.Window(DOWNLOAD_DIALOGS).click("btn_download")
+    added = lambda: [t for t, s in stored_statuses(run_folder / "down_list.dat").items() if s == 3 and t != "t2"]
+    assert wine.wait_until(lambda: len(added()) == 1, timeout=60)
+    new_id = added()[0]
+    assert page_calls_elsewhere(channel, home) == []
+
+    # The first showing lists the stored tasks and the new one, each once: deleted, it stays gone.
+    web_service.pages["/download_home"] = page
+    back = len(channel.messages)
+    channel.inject({"type": "follow_link", "url": home}, EWE)
+    channel.wait("ready", url=home, timeout=60)
+    assert wine.wait_until(lambda: set(rows_since(channel, back) or {}) == {"t1", "t2", "t3", new_id}, timeout=30)
+    native(channel, "file_menu", "delete", new_id, "")
+    assert wine.wait_until(lambda: not (run_folder / "down" / "new.bin").exists(), timeout=30)
+    back = len(channel.messages)
+    channel.inject({"type": "follow_link", "url": home}, EWE)
+    channel.wait("ready", url=home, timeout=60)
+    assert wine.wait_until(lambda: set(rows_since(channel, back) or {}) == {"t1", "t2", "t3"}, timeout=30), \
+        rows_since(channel, back)
+    assert end_session(program) == 0
+
+@pytest.fixture
+def completed_task(run_folder, faults):
+    """A completed download whose file is in the download folder, listed before the start."""
+    save = (wine.windows_path(run_folder / "down") + "\\").encode("gbk")
+    (run_folder / "down").mkdir(exist_ok=True)
+    done = run_folder / "down" / "完成.bin"
+    done.write_bytes(b"the user's download")
+    (run_folder / "down_list.dat").write_bytes(list_file([
+        (b"c1", save, "完成.bin".encode("gbk"), 19, faults.url("file/19").encode(), b"", 3, 100),
+        (b"c2", save, b"paused.bin", 100000, faults.url("stall/100002").encode(), b"", 2, 40),
+    ]))
+    return done
+
+
+def test_a_completed_row_reads_clearly_offers_no_pause_and_asks_before_its_file_goes(completed_task, program,
+                                                                                     run_folder, automation_channel):
+    channel = automation_channel
+    assert wine.wait_until(lambda: len(last_rows(channel)) == 2, timeout=30)
+    window = wine.Window(DOWNLOAD_WINDOW)
+    wine.drive("click", CAPTION, "btn_show_download")
+    assert window.wait()
+    assert wine.wait_until(lambda: "row_2_facts" in window.controls())
+    controls = window.controls()
+    assert (controls["row_1"]["text"], controls["row_1_facts"]["text"]) == ("完成.bin", "19B · 已完成 · 100%")
+    assert (controls["row_2"]["text"], controls["row_2_facts"]["text"]) == ("paused.bin", "97.7KB · 暂停中 · 40%")
+    commands = lambda row: sorted(name[len(row) + 1:] for name in controls if name.startswith(row + "_") and
+                                  controls[name]["class"] == "Button")
+    assert commands("row_1") == ["del_list", "delete", "open_dir", "open_file"]
+    assert commands("row_2") == ["del_list", "delete", "force_finish", "open_dir", "start"]
+    assert controls["row_1_open_file"]["text"] == "打开文件位置" and controls["row_2_start"]["text"] == "开始"
+
+    # Cancel keeps the file and the row.
+    window.click("row_1_delete")
+    question = wine.Window("删除下载任务")
+    assert question.wait()
+    question.click("#2")
+    assert question.gone()
+    assert not channel.received("native", name="file_menu")
+    assert completed_task.read_bytes() == b"the user's download"
+    assert "c1" in stored_statuses(run_folder / "down_list.dat")
+    # OK deletes both.
+    window.click("row_1_delete")
+    assert question.wait()
+    question.click("#1")
+    assert wine.wait_until(lambda: not completed_task.exists(), timeout=30)
+    assert wine.wait_until(lambda: [r["id"] for r in last_rows(channel)] == ["c2"], timeout=30)
     assert end_session(program) == 0

@@ -421,6 +421,17 @@ def rows_report(channel, start):
             for r in reports[-1]["rows"]] if reports else None
 
 
+COMMANDS = ["pause", "start", "del_list", "delete", "open_file", "open_dir", "force_finish"]
+CAPTIONS = dict(zip(COMMANDS, ["暂停", "开始", "移除", "删除", "打开文件位置", "打开文件夹", "强制完成"]))
+DELETE_QUESTION = "删除下载任务"
+
+
+def offered(window, row):
+    """The commands the row's buttons offer, each with its caption."""
+    controls = window.controls()
+    return {c: controls[f"{row}_{c}"]["text"] for c in COMMANDS if f"{row}_{c}" in controls}
+
+
 def test_the_pages_calls_become_rows_whose_buttons_call_the_page_functions(host, automation_channel):
     window = wine.Window("wke host")
     name = "电影 \"1\" 'b' \\ \r\n.mp4"
@@ -435,26 +446,47 @@ def test_the_pages_calls_become_rows_whose_buttons_call_the_page_functions(host,
     assert rows_report(automation_channel, start) == [("t1", name, "1.0 MB", "", "", "", ""),
                                                       ("t2", "b.mp4", "2.0 MB", "1", "下载中", "40", "1.0 MB/s")]
     assert wine.wait_until(lambda: "row_2" in window.controls())
-    assert window.text("row_2") == "t2 | b.mp4 | 2.0 MB | 1 下载中 | 40% | 1.0 MB/s"
-    assert all(f"row_1_{c}" in window.controls() for c in
-               ["pause", "start", "del_list", "delete", "open_file", "open_dir", "force_finish"])
+    # A row reads as the page shows it: its name, then size, status, percent and speed.
+    assert (window.text("row_2"), window.text("row_2_facts")) == ("b.mp4", "2.0 MB · 下载中 · 40% · 1.0 MB/s")
+    assert window.text("row_1") == name.replace("\r\n", "  ")
+    assert window.text("row_1_facts") == "1.0 MB · 等待中 · 0%"
+    # Each offers the commands that fit it, with their captions.
+    assert offered(window, "row_1") == {c: CAPTIONS[c] for c in ["start", "del_list", "delete", "open_dir"]}
+    assert offered(window, "row_2") == {c: CAPTIONS[c] for c in ["pause", "del_list", "delete", "open_dir",
+                                                                  "force_finish"]}
     # Every command button calls file_menu (command, id, "").
-    window.click("row_2_start")
-    assert host.wait_event("native", name="file_menu")["args"] == ["start", "t2", ""]
+    window.click("row_2_pause")
+    assert host.wait_event("native", name="file_menu")["args"] == ["pause", "t2", ""]
     window.click("btn_hide")
     assert host.wait_event("native", name="window_do")["args"] == ["hide", "undefined", "undefined"]
     window.click("btn_close")
     assert host.wait_event("native", name="window_do", args=["close", "undefined", "undefined"])
     window.click("title_strip")
     assert host.wait_event("native", name="eMoveMsg")["args"] == ["undefined"] * 3
-    # A delete removes its row from inside the page's call.
+    # A delete asks first: Cancel keeps the row and calls nothing.
+    window.click("row_1_delete")
+    box = wine.Window(DELETE_QUESTION)
+    assert box.wait()
+    assert "“电影" in wine.drive("texts", DELETE_QUESTION)
+    box.click("#2")
+    assert box.gone()
+    window.click("row_1_open_dir")
+    assert host.wait_event("native", args=["open_dir", "t1", ""])
+    assert not [e for e in host.events("native") if e["args"][0] == "delete"]
+    # OK: the delete removes its row from inside the page's call.
     start = len(automation_channel.messages)
     window.click("row_1_delete")
+    assert box.wait()
+    box.click("#1")
     assert host.wait_event("native", args=["delete", "t1", ""])
     assert wine.wait_until(lambda: "row_2" not in window.controls() and "row_1" in window.controls())
-    assert window.text("row_1").startswith("t2 | b.mp4")
+    assert window.text("row_1") == "b.mp4"
     assert rows_report(automation_channel, start) == [("t2", "b.mp4", "2.0 MB", "1", "下载中", "40", "1.0 MB/s")]
     assert automation_channel.wait("script", code='download_home.remove_item("t1")')
+    # A completed row offers no pause, start or force finish, but the file's place.
+    host.op("PageCall", "set_status", "t2", "3", "已完成")
+    assert wine.wait_until(lambda: window.text("row_1_facts") == "2.0 MB · 已完成 · 40%")
+    assert offered(window, "row_1") == {c: CAPTIONS[c] for c in ["del_list", "delete", "open_file", "open_dir"]}
     # The log shows every script; a new document clears the rows, not the log.
     start = len(automation_channel.messages)
     host.op("LoadHtml", "<title>new</title>")
@@ -463,3 +495,30 @@ def test_the_pages_calls_become_rows_whose_buttons_call_the_page_functions(host,
     assert rows_report(automation_channel, start) == []
     code, texts = wine.windriver("texts", "wke host")
     assert code == 0 and "download_home.remove_item(\"t1\")" in texts
+
+
+def test_rows_fit_the_download_windows_width_with_their_facts_clear_of_the_commands(host):
+    window = wine.Window("wke host")
+    host.op("MoveTo", 0, 0, 700, 400)
+    host.op("PageCall", "add_list", "t1", "一个很长的文件名" * 12 + ".mp4", "1023.9MB")
+    host.op("PageCall", "set_status", "t1", "1", "下载中")
+    host.op("PageCall", "set_progress", "t1", "100")
+    host.op("PageCall", "set_speed", "t1", "1023.9M/S")
+    host.op("PageCall", "add_list", "t2", "b.mp4", "10B")
+    host.op("PageCall", "set_status", "t2", "3", "已完成")
+    assert wine.wait_until(lambda: "row_2_open_file" in window.controls())
+    controls = window.controls()
+    width = window.rect("EweViewWindow#0")[2]
+    assert width == 700
+    for row in ["row_1", "row_2"]:
+        facts = controls[f"{row}_facts"]["rect"]
+        buttons = [controls[f"{row}_{c}"]["rect"] for c in COMMANDS if f"{row}_{c}" in controls]
+        name = controls[row]["rect"]
+        # The name has a line of its own; the facts end before the first command.
+        assert name[1] + name[3] <= facts[1] and name[0] + name[2] <= width
+        assert facts[2] >= 250 and facts[0] + facts[2] <= min(b[0] for b in buttons)
+        assert all(b[1] == facts[1] and b[0] + b[2] <= width for b in buttons)
+        assert all(b[2] >= 30 for b in buttons)
+    # The script log lies below the rows.
+    log = controls["script_log"]["rect"]
+    assert log[1] >= controls["row_2_facts"]["rect"][1] + controls["row_2_facts"]["rect"][3] and log[3] > 0
