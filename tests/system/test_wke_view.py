@@ -426,7 +426,7 @@ def test_the_pages_calls_become_rows_whose_buttons_call_the_page_functions(host,
     name = "电影 \"1\" 'b' \\ \r\n.mp4"
     start = host.marker()
     assert host.op("PageCall", "add_list", "t1", name, "1.0 MB") == \
-        'download_home.add_list("t1","电影 \\"1\\" \\\'b\\\' \\\\ \\r\\n.mp4","1.0 MB")'
+        'download_home.add_list("t1","\\u7535\\u5F71 \\"1\\" \\\'b\\\' \\\\ \\r\\n.mp4","1.0 MB")'
     host.op("PageCall", "add_list", "t2", "b.mp4", "2.0 MB")
     host.op("PageCall", "set_status", "t2", "1", "下载中")
     host.op("PageCall", "set_progress", "t2", "40")
