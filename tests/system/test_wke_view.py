@@ -231,7 +231,7 @@ DOM_CASES = [
      "document.getElementsByName('user')[0].title='it\\'s \\\"x\\\"';"),
     ("GetElementProperty", ["#a", "href"], "document.getElementById('a').href;"),
     ("GetElementValue", ["#q"], "document.getElementById('q').value;"),
-    ("SetElementValue", ["#q", "中文\\'"], "document.getElementById('q').value='中文\\\\\\'';"),
+    ("SetElementValue", ["#q", "中文\\'"], "document.getElementById('q').value='\\u4E2D\\u6587\\\\\\'';"),
     ("GetElementHtml", ["#it's"], "document.getElementById('it\\'s').outerHTML;"),
     ("SetElementValue", ["q", "x"], None),
     ("SetElementProperty", ["q", "title", "x"], None),
