@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
 
 namespace {
 
@@ -38,7 +39,39 @@ std::string Convert(const char* to, const char* from, const std::string& text, b
     return out;
 }
 
+// One converter per thread, kept open: a text is decoded character by character.
+class CharacterDecoder {
+public:
+    CharacterDecoder() : cd_(iconv_open("UTF-32LE", "CP936")) {}
+    ~CharacterDecoder() {
+        if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+    }
+    CharacterDecoder(const CharacterDecoder&) = delete;
+    CharacterDecoder& operator=(const CharacterDecoder&) = delete;
+
+    char32_t Decode(const char* bytes, size_t length) {
+        if (cd_ == reinterpret_cast<iconv_t>(-1)) return 0xFFFD;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // no state left from a failed call
+        unsigned char code[8] = {};
+        char* in = const_cast<char*>(bytes);
+        size_t in_left = length;
+        char* put = reinterpret_cast<char*>(code);
+        size_t put_left = sizeof code;
+        const size_t done = iconv(cd_, &in, &in_left, &put, &put_left);
+        if (done == static_cast<size_t>(-1) || in_left != 0 || sizeof code - put_left != 4) return 0xFFFD;
+        return static_cast<char32_t>(code[0] | code[1] << 8 | code[2] << 16 | static_cast<uint32_t>(code[3]) << 24);
+    }
+
+private:
+    iconv_t cd_;
+};
+
 }  // namespace
+
+char32_t DecodeGbkCharacter(const char* bytes, size_t length) {
+    thread_local CharacterDecoder decoder;
+    return decoder.Decode(bytes, length);
+}
 
 std::string GbkToUtf8(const std::string& gbk) { return Convert("UTF-8", "CP936", gbk, false); }
 

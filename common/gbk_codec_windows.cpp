@@ -28,6 +28,12 @@ bool IsSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
 std::string GbkToUtf8(const std::string& gbk) { return Narrow(CP_UTF8, Widen(936, gbk)); }
 
+char32_t DecodeGbkCharacter(const char* bytes, size_t length) {
+    wchar_t units[2] = {};
+    const int n = MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, bytes, static_cast<int>(length), units, 2);
+    return n == 1 && !IsSurrogate(units[0]) ? units[0] : 0xFFFD;
+}
+
 std::string Utf8ToGbkReplacing(const std::string& utf8) {
     // GBK holds no character beyond the BMP; the converter would give one "?" per
     // UTF-16 unit, so a surrogate pair becomes one "?" here first.

@@ -32,6 +32,11 @@ private:
 
 }  // namespace
 
+std::string MailboxText(const std::string& command_line) {
+    if (command_line.empty() || command_line.find_first_of("\r\n") != std::string::npos) return "start";
+    return command_line;
+}
+
 void WriteMailbox(const std::string& text) {
     MailboxLock lock;
     WriteConfigValue("conn", "data", text.c_str());

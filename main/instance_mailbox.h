@@ -3,6 +3,9 @@
 #pragma once
 #include <string>
 
+// What a second start leaves for the running instance: its command line, or "start" when
+// it has none or holds a line break (a CR or LF would add lines of its own to config).
+std::string MailboxText(const std::string& command_line);
 // Writes the text, under the mailbox's named mutex, so no text is lost between a write
 // and the poller's read-and-clear.
 void WriteMailbox(const std::string& text);

@@ -46,7 +46,7 @@ bool IsSecondInstance() {
 }
 
 void HandOffAndExit(const std::string& command_line) {
-    WriteMailbox(command_line.empty() ? "start" : command_line);
+    WriteMailbox(MailboxText(command_line));
     forms::EndProgram(0);
 }
 

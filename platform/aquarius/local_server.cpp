@@ -16,8 +16,8 @@ constexpr size_t kMaxHead = 64 * 1024;
 constexpr long long kMaxBody = 1024 * 1024;
 constexpr DWORD kSendTimeoutMs = 5000;
 constexpr ULONGLONG kCloseGraceMs = 5000;
-// A connection that sends no whole request head in this time is closed, so idle
-// connections cannot hold every place of the server.
+// A connection that sends no whole request head in this time, or whose request is not
+// ended in this time, is closed, so idle connections cannot hold every place of the server.
 constexpr ULONGLONG kHeadWaitMs = 10000;
 
 }  // namespace
@@ -141,29 +141,32 @@ bool ServerImpl::Receive(int id, Connection& connection) {
     char chunk[8192];
     const int n = recv(connection.socket, chunk, sizeof chunk, 0);
     if (n <= 0) return false;
-    if (connection.closing) return true;  // read and forgotten until the peer closes
+    // Read and forgotten until the peer closes: the handler answers one request per
+    // connection, so a peer piling requests behind the first queues nothing.
+    if (connection.closing || connection.taken) return true;
     connection.received.append(chunk, static_cast<size_t>(n));
-    return DispatchRequests(id, connection);
+    return DispatchRequest(id, connection);
 }
 
-bool ServerImpl::DispatchRequests(int id, Connection& connection) {
-    for (;;) {
-        HttpRequestHead head;
-        const HeadParse parse = ParseHttpRequestHead(connection.received, kMaxHead, &head);
-        if (parse == HeadParse::kIncomplete) return true;
-        if (parse == HeadParse::kBad || head.content_length > kMaxBody) return false;
-        const size_t length = head.head_length + static_cast<size_t>(head.content_length);
-        if (connection.received.size() < length) return true;
-        connection.received.erase(0, length);
-        connection.head_deadline = GetTickCount64() + kHeadWaitMs;
-        const std::string url = head.target.compare(0, 1, "/") == 0 ? origin_ + head.target : head.target;
-        const Holder<ServerImpl> self(this);
-        const std::string peer = connection.peer;
-        EngineImpl::Instance().Post([self, id, peer, url] {
-            ProxyClient* client = EngineImpl::Instance().library_client();
-            client->OnHttpRequest(ProxyServer(self.get()), id, peer.c_str(), ProxyRequest(new RequestImpl(url)));
-        });
-    }
+bool ServerImpl::DispatchRequest(int id, Connection& connection) {
+    HttpRequestHead head;
+    const HeadParse parse = ParseHttpRequestHead(connection.received, kMaxHead, &head);
+    if (parse == HeadParse::kIncomplete) return true;
+    if (parse == HeadParse::kBad || head.content_length > kMaxBody) return false;
+    const size_t length = head.head_length + static_cast<size_t>(head.content_length);
+    if (connection.received.size() < length) return true;
+    connection.received.clear();
+    connection.received.shrink_to_fit();
+    connection.taken = true;
+    connection.head_deadline = GetTickCount64() + kHeadWaitMs;
+    const std::string url = head.target.compare(0, 1, "/") == 0 ? origin_ + head.target : head.target;
+    const Holder<ServerImpl> self(this);
+    const std::string peer = connection.peer;
+    EngineImpl::Instance().Post([self, id, peer, url] {
+        ProxyClient* client = EngineImpl::Instance().library_client();
+        client->OnHttpRequest(ProxyServer(self.get()), id, peer.c_str(), ProxyRequest(new RequestImpl(url)));
+    });
+    return true;
 }
 
 void ServerImpl::DropConnection(std::map<int, Connection>::iterator it) {

@@ -1,5 +1,6 @@
-// The local HTTP server of ProxyBase::CreateServer: a real TCP server whose complete
-// requests go to the library client's OnHttpRequest on the callback thread.
+// The local HTTP server of ProxyBase::CreateServer: a real TCP server whose connections
+// each hand their first complete request to the library client's OnHttpRequest on the
+// callback thread; what a connection sends after it is read and dropped.
 #pragma once
 #include <winsock2.h>
 
@@ -30,8 +31,11 @@ private:
         std::string peer;
         std::string received;
         bool closing = false;     // our side is shut; reading on until the peer closes
+        bool taken = false;       // its one request went to the handler; later bytes are dropped
         ULONGLONG deadline = 0;   // when a closing connection is dropped all the same
-        ULONGLONG head_deadline = 0;  // when a connection without a whole request head is dropped
+        // When a connection is dropped that has sent no whole request head yet, or whose
+        // request the handler has neither answered with a close nor ended.
+        ULONGLONG head_deadline = 0;
     };
 
     ServerImpl(SOCKET listener, std::string origin) : listener_(listener), origin_(std::move(origin)) {}
@@ -41,7 +45,7 @@ private:
     void Accept();
     // False when the connection is to be dropped.
     bool Receive(int id, Connection& connection);
-    bool DispatchRequests(int id, Connection& connection);
+    bool DispatchRequest(int id, Connection& connection);
     void DropConnection(std::map<int, Connection>::iterator it);
 
     const SOCKET listener_;

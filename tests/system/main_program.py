@@ -57,15 +57,26 @@ def magnet_texts(scripts):
 
 
 def evaluate_magnet_call(script):
-    """Runs the reported script (its exact GBK bytes) in node against a stand-in page."""
-    code = bytes.fromhex(script["code_hex"]).decode("gbk")
-    runner = ("let seen = [];\nconst vedeviz = {client_open_magnet: (text) => seen.push(text)};\n"
-              "eval(require('fs').readFileSync(0, 'utf8'));\nprocess.stdout.write(JSON.stringify(seen));")
-    result = subprocess.run(["node", "-e", runner], input=code.encode("utf-8"), stdout=subprocess.PIPE, timeout=30,
-                            check=True)
-    seen = json.loads(result.stdout)
-    assert len(seen) == 1, code
+    """Runs the reported script (its exact bytes) in node against a stand-in page."""
+    page = "let seen = [];\nconst vedeviz = {client_open_magnet: (text) => seen.push(text)};\n"
+    seen = json.loads(run_page_script(bytes.fromhex(script["code_hex"]), page,
+                                      "\nprocess.stdout.write(JSON.stringify(seen));"))
+    assert len(seen) == 1, script["code_hex"]
     return seen[0]
+
+
+def run_page_script(code, page, end=""):
+    """What node prints when it runs the stand-in page, the script's bytes and the end. The
+    browser may take the script as GBK or as UTF-8: both readings must run alike."""
+    outputs = []
+    for encoding in ("gbk", "utf-8"):
+        source = page + code.decode(encoding, errors="replace") + end
+        result = subprocess.run(["node"], input=source.encode("utf-8"), stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=30)
+        assert result.returncode == 0, (encoding, code, result.stderr.decode("utf-8", "replace"))
+        outputs.append(result.stdout.decode("utf-8"))
+    assert outputs[0] == outputs[1], f"read as GBK: {outputs[0]!r}; as UTF-8: {outputs[1]!r}"
+    return outputs[0]
 
 
 def recorded_calls(path):

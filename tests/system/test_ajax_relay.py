@@ -4,7 +4,6 @@ injected through the automation channel once the page shows the web application,
 callback script is run by a real JavaScript engine."""
 import json
 import re
-import subprocess
 import time
 
 import pytest
@@ -24,10 +23,7 @@ def callback_arguments(script):
     """(callback id, reply) as the page would receive them from the script's exact bytes."""
     code = bytes.fromhex(script["code_hex"])
     assert code.startswith(CALLBACK.encode())
-    result = subprocess.run(["node"], input=NODE_STUB.encode() + code, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, timeout=30)
-    assert result.returncode == 0, result.stderr.decode("utf-8", "replace")
-    return tuple(bytes.fromhex(h).decode("utf-8") for h in json.loads(result.stdout))
+    return tuple(bytes.fromhex(h).decode("utf-8") for h in json.loads(main_program.run_page_script(code, NODE_STUB)))
 
 
 class Relay:
@@ -116,6 +112,10 @@ REPLIES = {
     b"backslash": (fake_service.RelayReply(plaintext=b"a\\b\\"), "a\\b\\"),
     b"crlf": (fake_service.RelayReply(plaintext=b"line1\r\nline2\n"), "line1\r\nline2\n"),
     b"chinese": (fake_service.RelayReply(plaintext="中文回复'\"".encode()), "中文回复'\""),
+    # Bytes a GBK reader and a UTF-8 reader would split differently around a quote.
+    b"utf-8 lead before a quote": (fake_service.RelayReply(plaintext=b"\xE4';x='"), "\ufffd';x='"),
+    b"gbk pair before a quote": (fake_service.RelayReply(plaintext=b"\x81\\';x='"), "\ufffd\\';x='"),
+    b"four-byte character": (fake_service.RelayReply(plaintext="\U0001F600'".encode()), "\U0001F600'"),
     b"trailing zeros": (fake_service.RelayReply(plaintext=b"ok\0\0\0"), "ok"),
     b"inner zero": (fake_service.RelayReply(plaintext=b"ab\0cd"), "ab"),
     b"status 500": (fake_service.RelayReply(plaintext=b"error page", status=500), "error page"),

@@ -1,7 +1,10 @@
 """aquarius2.dll, the browser control, loaded by a host program the way the main program
 loads it: real page loads against the fake web service, link buttons, injected queries and
 popups over the automation channel, and the local HTTP server."""
+import selectors
 import socket
+import time
+from pathlib import Path
 
 import pytest
 
@@ -166,20 +169,125 @@ def test_local_server_answers_and_closes(start_host, free_port):
         assert is_closed(one)
     request = host.wait_event("OnHttpRequest", url=f"http://127.0.0.1:{port}/one")
     assert request["client"] == "127.0.0.1" and not request["ui"]
-    # Without CloseConnection the connection stays open and takes the next request.
+    # Without CloseConnection the connection stays open, but only its first request is taken:
+    # one sent behind it, at once or later, is dropped, and the connection is closed once its
+    # request has waited the server's time.
     with socket.create_connection(("127.0.0.1", port), timeout=10) as kept:
         body = b"a=1&b=2"
         post = b"POST /keep/open HTTP/1.1\r\nContent-Length: %d\r\n\r\n%s" % (len(body), body)
-        assert http_exchange(kept, post) == (500, b"system error")
-        assert http_exchange(kept, b"GET /again/open HTTP/1.1\r\n\r\n") == (500, b"system error")
+        assert http_exchange(kept, post + b"GET /again/open HTTP/1.1\r\n\r\n") == (500, b"system error")
+        kept.sendall(b"GET /later/open HTTP/1.1\r\n\r\n")
+        assert is_closed(kept, timeout=60)
         first = host.wait_event("OnHttpRequest", url=f"http://127.0.0.1:{port}/keep/open")
-        second = host.wait_event("OnHttpRequest", url=f"http://127.0.0.1:{port}/again/open")
-        assert first["connection"] == second["connection"] != request["connection"]
+        assert first["connection"] != request["connection"]
     # A request that is no HTTP gets its connection closed and reaches nobody.
     with socket.create_connection(("127.0.0.1", port), timeout=10) as bad:
         bad.sendall(b"hello there\r\n\r\n")
         assert is_closed(bad)
-    assert len(host.events("OnHttpRequest")) == 3
+    assert len(host.events("OnHttpRequest")) == 2
+    assert host.close() == 0
+
+
+def private_bytes(pid):
+    """The process's anonymous memory, resident or swapped out: what its heaps and private
+    allocations take (the Windows program runs as this Linux process under Wine)."""
+    lines = Path(f"/proc/{pid}/status").read_bytes().decode("utf-8", "replace").splitlines()
+    fields = dict(line.split(":", 1) for line in lines if ":" in line)
+    return sum(int(fields.get(name, "0 kB").split()[0]) * 1024 for name in ("RssAnon", "VmSwap"))
+
+
+class PipelinedFlood:
+    """Connections that each send nothing but minimal requests, one after another without
+    waiting for an answer; a connection the server ends is opened again."""
+
+    REQUESTS = b"GET / HTTP/1.1\r\n\r\n" * 3000
+
+    def __init__(self, address, connections):
+        self.address = address
+        self.selector = selectors.DefaultSelector()
+        for _ in range(connections):
+            self._open()
+
+    def _open(self):
+        s = socket.socket()
+        s.setblocking(False)
+        s.connect_ex(self.address)
+        self.selector.register(s, selectors.EVENT_WRITE)
+
+    def run(self, seconds, keep_going):
+        """Streams for the given time, or until keep_going() says no."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline and keep_going():
+            for key, _ in self.selector.select(timeout=0.2):
+                try:
+                    key.fileobj.send(self.REQUESTS)
+                except BlockingIOError:
+                    pass
+                except OSError:
+                    self.selector.unregister(key.fileobj)
+                    key.fileobj.close()
+                    self._open()
+
+    def stop(self):
+        for key in list(self.selector.get_map().values()):
+            key.fileobj.close()
+        self.selector.close()
+
+
+def test_pipelined_requests_neither_grow_the_program_nor_hold_up_the_next_answer(run_folder, started, program_env,
+                                                                                automation_channel):
+    program = start_main(started, run_folder, program_env)
+    automation_channel.wait("load", status=200)
+    assert wine.wait_until(lambda: _listening(LOCAL_SERVER)), "the local server never started"
+    pid = program.process.pid
+    assert EXE in Path(f"/proc/{pid}/cmdline").read_bytes().decode("utf-8", "replace")
+    start = private_bytes(pid)
+    grown = lambda: private_bytes(pid) - start
+    limit = 10 * 1024 * 1024
+    flood = PipelinedFlood(LOCAL_SERVER, 63)
+    try:
+        flood.run(20, lambda: grown() < limit)  # a program already past the bound need not go on
+        growth = grown()
+    finally:
+        flood.stop()
+    stopped = time.monotonic()
+    try:
+        with socket.create_connection(LOCAL_SERVER, timeout=60) as s:
+            s.sendall(b"GET /one HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+            answer = s.recv(4096)
+    except OSError as error:
+        answer = error
+    answered = time.monotonic() - stopped
+    assert growth < limit, f"grew by {growth / 1048576:.1f} MiB; then the answer {answer!r} after {answered:.1f} s"
+    assert isinstance(answer, bytes) and answer.startswith(b"HTTP/1.1 500") and answered < 2, (answer, answered)
+    assert end_session(program) == 0
+
+
+def test_pipelined_requests_neither_grow_the_program_nor_hold_up_the_next_answer(start_host, free_port):
+    port = free_port()
+    host = start_host("/", "--server", str(port))
+    assert host.wait_event("create_server")["ok"]
+    pid = host.program.process.pid
+    assert HOST in Path(f"/proc/{pid}/cmdline").read_bytes().decode("utf-8", "replace")
+    start = private_bytes(pid)
+    grown = lambda: private_bytes(pid) - start
+    limit = 10 * 1024 * 1024
+    flood = PipelinedFlood(("127.0.0.1", port), 63)
+    try:
+        flood.run(20, lambda: grown() < limit)  # a program already past the bound need not go on
+        growth = grown()
+    finally:
+        flood.stop()
+    stopped = time.monotonic()
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=60) as s:
+            s.sendall(b"GET /one HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+            answer = s.recv(4096)
+    except OSError as error:
+        answer = error
+    answered = time.monotonic() - stopped
+    assert growth < limit, f"grew by {growth / 1048576:.1f} MiB; then the answer {answer!r} after {answered:.1f} s"
+    assert isinstance(answer, bytes) and answer.startswith(b"HTTP/1.1 500") and answered < 2, (answer, answered)
     assert host.close() == 0
 
 

@@ -97,3 +97,15 @@ def test_a_link_waits_for_the_login_and_the_later_one_wins(run_folder, started, 
     assert handed_over(next_magnet(automation_channel), magnet("second"))
     assert len(magnet_texts(automation_channel.received("script"))) == 1
     assert end_session(program) == 0
+
+
+def test_a_link_with_chinese_quotes_and_backslashes_reaches_the_page_whole(run_folder, started, program_env,
+                                                                           automation_channel, web_service):
+    # "乗" is 81 5C in GBK: its second byte is a backslash to a reader that takes the script
+    # as UTF-8, and the quote after it would then end the literal.
+    link = magnet("电影乗';alert(1);'誠\\x")
+    program = start_ready(started, run_folder, program_env, automation_channel, web_service, link)
+    assert handed_over(next_magnet(automation_channel), link)
+    second_start(started, run_folder, program_env, link + "2")
+    assert handed_over(next_magnet(automation_channel), link + "2")
+    assert end_session(program) == 0

@@ -62,6 +62,22 @@ def test_second_start_hands_its_command_line_over_and_exits(run_folder, started,
     assert end_session(first) == 0
 
 
+def test_a_second_start_with_a_line_break_leaves_the_settings_file_as_it_was(run_folder, started, program_env):
+    first = start_main(started, run_folder, program_env)
+    assert wine.wait_until(lambda: config(run_folder).has_option("system", "is_union_magnet"))
+    window = wine.Window(CAPTION)
+    window.close()
+    assert wine.wait_until(lambda: window.state("-")["visible"] == 0)
+    before = (run_folder / "config").read_bytes()
+    second = started(run_folder / EXE, "magnet:?xt=urn:btih:x\r\n[down]\r\nsave_path=C:\\evil\r\n", env=program_env)
+    assert second.wait(timeout=30) == 0
+    # The running instance is still shown, and the settings file holds no line of the text.
+    assert wine.wait_until(lambda: window.state("-")["visible"] == 1, timeout=30)
+    assert wine.wait_until(lambda: config(run_folder).get("conn", "data", fallback="") == "", timeout=30)
+    assert (run_folder / "config").read_bytes() == before
+    assert end_session(first) == 0
+
+
 def test_two_starts_at_once_leave_exactly_one_instance(run_folder, started, program_env):
     both = [started(run_folder / EXE, env=program_env), started(run_folder / EXE, env=program_env)]
     assert wine.wait_until(lambda: any(p.process.poll() is not None for p in both), timeout=30)

@@ -231,7 +231,7 @@ DOM_CASES = [
      "document.getElementsByName('user')[0].title='it\\'s \\\"x\\\"';"),
     ("GetElementProperty", ["#a", "href"], "document.getElementById('a').href;"),
     ("GetElementValue", ["#q"], "document.getElementById('q').value;"),
-    ("SetElementValue", ["#q", "中文\\'"], "document.getElementById('q').value='中文\\\\\\'';"),
+    ("SetElementValue", ["#q", "中文\\'"], "document.getElementById('q').value='\\u4E2D\\u6587\\\\\\'';"),
     ("GetElementHtml", ["#it's"], "document.getElementById('it\\'s').outerHTML;"),
     ("SetElementValue", ["q", "x"], None),
     ("SetElementProperty", ["q", "title", "x"], None),
@@ -437,7 +437,7 @@ def test_the_pages_calls_become_rows_whose_buttons_call_the_page_functions(host,
     name = "电影 \"1\" 'b' \\ \r\n.mp4"
     start = host.marker()
     assert host.op("PageCall", "add_list", "t1", name, "1.0 MB") == \
-        'download_home.add_list("t1","电影 \\"1\\" \\\'b\\\' \\\\ \\r\\n.mp4","1.0 MB")'
+        'download_home.add_list("t1","\\u7535\\u5F71 \\"1\\" \\\'b\\\' \\\\ \\r\\n.mp4","1.0 MB")'
     host.op("PageCall", "add_list", "t2", "b.mp4", "2.0 MB")
     host.op("PageCall", "set_status", "t2", "1", "下载中")
     host.op("PageCall", "set_progress", "t2", "40")

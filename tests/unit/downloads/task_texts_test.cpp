@@ -83,9 +83,9 @@ TEST(TaskTexts, DownloadPageScriptQuotesEachArgumentOnce) {
     EXPECT_EQ(DownloadPageScript("remove_item", {"17"}), "download_home.remove_item(\"17\")");
     EXPECT_EQ(DownloadPageScript("add_list", {"1", "a\"b'c\\d\ne", "1.0KB"}),
               "download_home.add_list(\"1\",\"a\\\"b\\'c\\\\d\\ne\",\"1.0KB\")");
-    // GBK texts keep their two-byte characters ("暂停中" in code page 936).
+    // GBK texts are read by their two-byte characters ("暂停中" in code page 936).
     EXPECT_EQ(DownloadPageScript("set_status", {"1", "2", "\xD4\xDD\xCD\xA3\xD6\xD0"}),
-              "download_home.set_status(\"1\",\"2\",\"\xD4\xDD\xCD\xA3\xD6\xD0\")");
+              "download_home.set_status(\"1\",\"2\",\"\\u6682\\u505C\\u4E2D\")");
 }
 
 }  // namespace

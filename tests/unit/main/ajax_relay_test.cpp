@@ -54,8 +54,9 @@ TEST(AjaxPayloadTest, FieldsSplitOnDoubleBarsWithTheirEdgeCases) {
 
 TEST(AjaxPayloadTest, CallbackScriptEscapesBothTextsOnceAsUtf8) {
     EXPECT_EQ(AjaxCallbackScript("a'b", "x\\y\r\n\"z\""), "ajax.pc_callback('a\\'b','x\\\\y\\r\\n\\\"z\\\"')");
-    // UTF-8 bytes pass unchanged, and an apostrophe after them is still escaped.
-    EXPECT_EQ(AjaxCallbackScript("id", "\xE4\xB8\xAD'"), "ajax.pc_callback('id','\xE4\xB8\xAD\\'')");
+    // The texts are read as UTF-8 ("\xE4\xB8\xAD" is one character), and an apostrophe after
+    // a character is still escaped.
+    EXPECT_EQ(AjaxCallbackScript("id", "\xE4\xB8\xAD'"), "ajax.pc_callback('id','\\u4E2D\\'')");
     EXPECT_EQ(AjaxCallbackScript("", ""), "ajax.pc_callback('','')");
 }
 
