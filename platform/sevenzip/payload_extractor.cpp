@@ -10,6 +10,7 @@
 #include "archive_file.h"
 #include "entry_name.h"
 #include "folder_stream.h"
+#include "link_free_path.h"
 
 extern "C" {
 #include "7z.h"
@@ -21,6 +22,7 @@ namespace {
 
 constexpr size_t kWriteChunk = 1 << 20;
 constexpr size_t kLookBuffer = 1 << 16;
+constexpr wchar_t kTemporarySuffix[] = L".~velmora-part";
 const ISzAlloc kAllocMain = {SzAlloc, SzFree};
 const ISzAlloc kAllocTemp = {SzAllocTemp, SzFreeTemp};
 
@@ -58,7 +60,7 @@ bool MakeFolders(std::wstring base, const std::vector<std::u16string>& parts, si
     return true;
 }
 
-std::wstring JoinPath(std::wstring base, const std::vector<std::u16string>& parts) {
+std::wstring TargetPath(std::wstring base, const std::vector<std::u16string>& parts) {
     for (const auto& part : parts) base += L'\\' + WideOf(part);
     return base;
 }
@@ -97,6 +99,7 @@ public:
             names_[i].assign(name.begin(), name.end() - 1);
             if (!SplitEntryName(names_[i], &parts_[i])) return kExtractUnsafeName;
         }
+        if (!ReachedWithoutLinks(folder)) return kExtractLinkInPath;
         if (!MakeFolderPath(folder)) return kExtractWriteFailed;
         for (UInt32 i = 0; i < db_.NumFiles; ++i) {
             const int result = ExtractEntry(folder, i);
@@ -107,6 +110,21 @@ public:
     }
 
 private:
+    // Whether every file and folder the archive would write, and each file's temporary name,
+    // lies below the folder without an existing link or junction on the way, the folder
+    // itself included: writing through one would put the files wherever it points.
+    bool ReachedWithoutLinks(const std::wstring& folder) const {
+        if (WalkWithoutLinks(folder).reach == PathReach::kLink) return false;
+        for (const auto& entry : parts_) {
+            std::vector<std::wstring> parts;
+            for (const auto& part : entry) parts.push_back(WideOf(part));
+            if (WalkWithoutLinks(folder, parts).reach == PathReach::kLink) return false;
+            parts.back() += kTemporarySuffix;
+            if (WalkWithoutLinks(folder, parts).reach == PathReach::kLink) return false;
+        }
+        return true;
+    }
+
     static bool MakeFolderPath(const std::wstring& folder) {
         // The destination and its missing parents.
         for (size_t at = folder.find(L'\\', 3); ; at = folder.find(L'\\', at + 1)) {
@@ -146,7 +164,7 @@ private:
 
     int ExtractEntry(const std::wstring& folder, UInt32 index) {
         const auto& parts = parts_[index];
-        const std::wstring target = JoinPath(folder, parts);
+        const std::wstring target = TargetPath(folder, parts);
         if (SzArEx_IsDir(&db_, index)) return MakeFolders(folder, parts, parts.size()) ? kExtractOk : kExtractWriteFailed;
         if (!MakeFolders(folder, parts, parts.size() - 1)) return kExtractWriteFailed;
 
@@ -178,7 +196,7 @@ private:
         CopyGbk(target, record_.destination_name, sizeof record_.destination_name);
         if (SzBitWithVals_Check(&db_.CRCs, index)) record_.crc = db_.CRCs.Vals[index];
 
-        const std::wstring temporary = target + L".~velmora-part";
+        const std::wstring temporary = target + kTemporarySuffix;
         HANDLE out = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                  nullptr);
         if (out == INVALID_HANDLE_VALUE) return kExtractWriteFailed;
@@ -257,6 +275,7 @@ const char* ExtractResultText(int result) {
         case kExtractBadArchive: return "压缩包已损坏";
         case kExtractUnsupported: return "不支持的压缩方法";
         case kExtractUnsafeName: return "压缩包中有非法文件名";
+        case kExtractLinkInPath: return "目标路径经过链接";
         case kExtractWriteFailed: return "无法写入文件";
         case kExtractCancelled: return "已取消";
         default: return "数据错误";

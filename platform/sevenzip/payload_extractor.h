@@ -1,7 +1,8 @@
 // Extraction of every entry of a 7z archive into a destination folder, with the stored
 // folder structure, overwriting what is there. Each file is written under a temporary name
 // and moved into place once written whole from data whose CRC checked; an entry whose name
-// would leave the folder refuses the whole archive before anything is written.
+// would leave the folder, or whose path below it runs through an existing link or junction,
+// refuses the whole archive before anything is written.
 #pragma once
 #include <functional>
 #include <string>
@@ -19,6 +20,7 @@ enum ExtractResult : int {
     kExtractWriteFailed = 0x8006,
     kExtractCancelled = 0x8007,
     kExtractDataError = 0x8008,
+    kExtractLinkInPath = 0x8009,
 };
 
 // Receives one report per change of a file's whole percent; false stops the extraction.

@@ -1,9 +1,12 @@
 #include "payload_install.h"
 
 #include "archiver_library.h"
+#include "com_dispatch.h"
 #include "file_helpers.h"
+#include "install_folder.h"
 #include "installer_state.h"
 #include "installer_window.h"
+#include "link_free_path.h"
 #include "process_control.h"
 #include "product.h"
 #include "registry_items.h"
@@ -65,7 +68,7 @@ BOOL WINAPI OnExtractProgress(HWND, UINT, UINT state, LPVOID record) {
 }
 
 bool StartInstall() {
-    EnsureDirectory(install_dir);
+    MakeInstallFolder(install_dir);
     if (!WriteArchiverLibrary()) return false;
     RememberProgressTarget(installer_window.handle(), &installer_window["标签1"]);
     const std::string archive = RunFolder() + "\\" + ProcessNameById(GetOwnProcessId());
@@ -78,7 +81,9 @@ bool StartInstall() {
 
 void FinishInstall() {
     RemoveArchiverLibrary();
-    forms::WriteIniText(install_dir + "remover.dat", "path", "path", install_dir);
+    // The record is written only where it lies: a link planted in its place points elsewhere.
+    if (WalkWithoutLinks(WideFromGbk(install_dir), {L"remover.dat"}).reach != PathReach::kLink)
+        forms::WriteIniText(install_dir + "remover.dat", "path", "path", install_dir);
     const std::string main_program = install_dir + kMainProgramFile;
     CreateShellShortcut(kProductName, main_program, "", "", 0, kShortcutDescription, "");
     const std::string programs = forms::SpecialFolder(6);

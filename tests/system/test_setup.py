@@ -62,9 +62,21 @@ def box_texts():
     return out  # "CLASS<tab>TEXT" lines; a text of several lines spans several
 
 
+def shown(window, name, timeout=60):
+    """Whether the control is, or becomes, visible on a shown window. A window is found as soon
+    as it exists, while a program may still build it hidden: a click there reaches nothing."""
+    def visible():
+        try:
+            return window.state(name)["visible"] == 1
+        except wine.WindriverError:
+            return False
+    return wine.wait_until(visible, timeout=timeout)
+
+
 def box_text(timeout_ms=30000):
-    """The text of the message box that is open (waits for it)."""
+    """The text of the message box that is open (waits for it to be shown)."""
     assert wine.windriver("wait", BOX, timeout_ms)[0] == 0, "no message box"
+    assert shown(wine.Window(BOX), "#1"), "the message box was never shown"
     text = box_texts()
     assert text is not None
     return text
@@ -83,15 +95,36 @@ def expect_box(text, ok=True):
     answer(ok)
 
 
+def opened_installer():
+    """The installer's window once it stands built and shown, ready for a press."""
+    window = wine.Window(INSTALLER)
+    assert window.wait()
+    assert shown(window, "install_button"), "the installer's start page was never shown"
+    return window
+
+
+def press_install(window, program, timeout=300):
+    """Presses the install button and waits while the installer works: its close button is
+    disabled from the press until the install has finished or failed."""
+    window.click("install_button")
+    assert wine.wait_until(lambda: window.state("start_page")["visible"] == 0, timeout=30), "the press was not taken"
+
+    def working():
+        try:
+            return program.process.poll() is None and window.state("close_button")["enabled"] == 0
+        except wine.WindriverError:
+            return False
+    assert wine.wait_until(lambda: not working(), timeout=timeout), "the install never ended"
+
+
 def install(started, prefix, exe, folder=None, env=None):
     """Runs the installer to its done page; returns the running program and its window."""
     program = started(exe, env=env)
-    window = wine.Window(INSTALLER)
-    assert window.wait()
+    window = opened_installer()
     if folder is not None:
         window.retype("path_edit", folder)
-    window.click("install_button")
-    assert wine.wait_until(lambda: window.state("done_page")["visible"] == 1, timeout=90), "no done page"
+    press_install(window, program)
+    assert window.state("done_page")["visible"] == 1, "no done page"
     return program, window
 
 
@@ -268,7 +301,7 @@ def test_earlier_installs_are_asked_about_as_their_version_says(prefix, installe
         assert program.wait(timeout=30) == 0
         assert window.gone()
     else:
-        assert window.wait()
+        window = opened_installer()
         # The question would come right after the window shows, in the same handler.
         assert wine.windriver("wait", BOX, 1000)[0] != 0, "an unexpected question"
         assert window.text("path_edit") == shown
@@ -291,11 +324,11 @@ def test_ok_ends_every_main_program_and_nothing_else_cancel_ends_none(prefix, in
     assert all(running(p) for p in programs.values())
     program = started(installer)
     expect_box("安装需要先结束Velmora下载器，是否立即结束？")
-    assert wine.Window(INSTALLER).wait()
+    window = opened_installer()
     assert wine.wait_until(lambda: not running(programs["Velmora下载器.exe"]) and not running(programs["upper"]),
                            timeout=30)
     assert running(programs["player.exe"])
-    wine.Window(INSTALLER).click("close_button")
+    window.click("close_button")
     assert program.wait(timeout=30) == 0
 
 
@@ -322,8 +355,7 @@ def test_a_typed_folder_is_used_everywhere(prefix, installer_copy, started, type
                          ids=["empty", "relative", "bad-character", "drive-root", "program-files", "windows"])
 def test_a_folder_that_cannot_hold_the_product_gets_a_box_and_no_install(prefix, installer_copy, started, typed):
     program = started(installer_copy())
-    window = wine.Window(INSTALLER)
-    assert window.wait()
+    window = opened_installer()
     window.retype("path_edit", typed)
     window.click("install_button")
     expect_box("安装路径无效")
@@ -335,8 +367,7 @@ def test_a_folder_that_cannot_hold_the_product_gets_a_box_and_no_install(prefix,
 
 def test_browse_cancelled_changes_nothing(prefix, installer_copy, started):
     program = started(installer_copy())
-    window = wine.Window(INSTALLER)
-    assert window.wait()
+    window = opened_installer()
     window.click("browse_button")
     dialog = wine.Window("选择文件夹")
     assert dialog.wait(15000), "no folder dialog"
@@ -397,13 +428,109 @@ def test_a_truncated_payload_gets_a_box_registers_nothing_and_leaves_no_library(
     data = installer.read_bytes()
     installer.write_bytes(data[:-4096])
     program = started(installer)
-    window = wine.Window(INSTALLER)
-    assert window.wait()
-    window.click("install_button")
+    window = opened_installer()
+    press_install(window, program)
     expect_box("安装失败")
     assert window.state("close_button")["enabled"] == 1
     assert window.state("done_page")["visible"] == 0
     assert not prefix.keys_exist() and not prefix.desktop_link.exists() and not prefix.menu_folder.exists()
     assert not list(prefix.temp.glob("velmora-setup-*"))
+    window.click("close_button")
+    assert program.wait(timeout=30) == 0
+
+
+# ---- links, junctions and the download folder -----------------------------------------------
+
+def uninstall_once(started, folder):
+    """Runs the installed uninstaller through its question; returns the text of its last box."""
+    program = started(folder / "remover.exe")
+    expect_box("您确定卸载")
+    text = box_text()
+    answer()
+    assert program.wait(timeout=30) == 0
+    return text
+
+
+def test_the_uninstaller_follows_no_link_and_keeps_every_download(prefix, installer_copy, started):
+    program, window = install(started, prefix, installer_copy())
+    window.click("close_button")
+    assert program.wait(timeout=30) == 0
+    folder = prefix.default_folder
+    # Files outside the install folder that links planted inside it point at.
+    outside = prefix.d_drive / "outside"
+    outside.mkdir()
+    for name in ["x.dll", "y.dll", "z.dll"]:
+        (outside / name).write_bytes(b"keep " + name.encode())
+    (folder / "j").symlink_to(outside, target_is_directory=True)  # a link to a folder
+    (folder / "alias.dll").symlink_to(outside / "y.dll")  # a link to a file
+    (folder / "Cache").mkdir()
+    (folder / "Cache" / "cached.bin").write_bytes(b"cache")
+    (folder / "Cache" / "z.dll").symlink_to(outside / "z.dll")  # inside a data folder
+    (folder / "UserData").mkdir()
+    (folder / "UserData" / "linked").symlink_to(outside, target_is_directory=True)
+    downloads = {"down/movie.mp4": b"movie", "down/电影.mp4": b"film", "down/sub/part.bin": b"part"}
+    for name, data in downloads.items():
+        (folder / name).parent.mkdir(parents=True, exist_ok=True)
+        (folder / name).write_bytes(data)
+    appended = ["j\\x.dll", "alias.dll", "down\\movie.mp4", "DOWN\\电影.mp4", "down/sub/part.bin", "down\\sub\\",
+                "down.\\movie.mp4"]
+    with open(folder / LIST_FILE, "ab") as listed:
+        listed.write("".join(line + "\r\n" for line in appended).encode("gbk"))
+
+    text = uninstall_once(started, folder)
+    assert "卸载未完成" in text, text
+    # What was reached through a link is named and left; what the links point at is whole.
+    for name in ["j\\x.dll", "alias.dll", "Cache"]:
+        assert name in text, text
+    assert sorted(p.name for p in outside.iterdir()) == ["x.dll", "y.dll", "z.dll"]
+    for name in ["x.dll", "y.dll", "z.dll"]:
+        assert (outside / name).read_bytes() == b"keep " + name.encode()
+    assert (folder / "j").is_symlink() and (folder / "alias.dll").is_symlink()
+    assert (folder / "Cache" / "z.dll").is_symlink() and not (folder / "Cache" / "cached.bin").exists()
+    assert (folder / "UserData" / "linked").is_symlink()
+    # The downloads stay, whatever the list says about them.
+    for name, data in downloads.items():
+        assert (folder / name).read_bytes() == data, name
+    # The product's own files went all the same.
+    assert not (folder / "Velmora下载器.exe").exists() and not (folder / "player.exe").exists()
+    for link in [folder / "j", folder / "alias.dll", folder / "Cache" / "z.dll", folder / "UserData" / "linked"]:
+        link.unlink()
+
+
+def test_a_folder_the_installer_creates_gets_rights_users_cannot_write(prefix, installer_copy, started):
+    program, window = install(started, prefix, installer_copy(), folder="D:\\Apps\\velmora")
+    window.click("close_button")
+    assert program.wait(timeout=30) == 0
+    # Wine keeps of a folder's rights only what its Unix mode can hold: Administrators map to
+    # the owner, Everyone to the others; Users and the protection from the parent have no
+    # counterpart there. A folder made with inherited rights shows Everyone reading.
+    for made in [prefix.d_drive / "Apps", prefix.d_drive / "Apps" / "velmora"]:
+        mode = made.stat().st_mode
+        assert mode & 0o700 == 0o700, oct(mode)
+        assert mode & 0o027 == 0, oct(mode)
+    assert (prefix.d_drive / "Apps" / "velmora" / "Velmora下载器.exe").is_file()
+
+
+@pytest.mark.parametrize("link,points_at", [("velmora", "folder"), ("velmora/player.exe.~velmora-part", "file")],
+                         ids=["the-folder-itself", "a-file-to-be-written"])
+def test_an_install_folder_reached_through_a_link_gets_a_box_and_nothing_written(prefix, installer_copy, started,
+                                                                                link, points_at):
+    elsewhere = prefix.d_drive / "elsewhere"
+    elsewhere.mkdir()
+    (elsewhere / "victim.dll").write_bytes(b"keep")
+    planted = prefix.d_drive / link
+    planted.parent.mkdir(parents=True, exist_ok=True)
+    planted.symlink_to(elsewhere if points_at == "folder" else elsewhere / "victim.dll",
+                       target_is_directory=points_at == "folder")
+    before = setup_prefix.tree(prefix.d_drive)
+    program = started(installer_copy())
+    window = opened_installer()
+    window.retype("path_edit", "D:\\velmora")
+    press_install(window, program)
+    expect_box("安装失败")
+    assert sorted(p.name for p in elsewhere.iterdir()) == ["victim.dll"], "files were written where the link points"
+    assert (elsewhere / "victim.dll").read_bytes() == b"keep"
+    assert setup_prefix.tree(prefix.d_drive) == before
+    assert not prefix.keys_exist() and not prefix.desktop_link.exists()
     window.click("close_button")
     assert program.wait(timeout=30) == 0

@@ -5,8 +5,9 @@
 
 In the working folder: input/ (the tree every good archive holds: nesting, Chinese names,
 empty files and folders), good/NAME.7z (one archive per method), appended.exe (SZ.DLL with an
-archive appended), and bad/NAME.7z (archives the archiver must refuse). COMMAND's exit code
-is this script's.
+archive appended), bad/NAME.7z (archives the archiver must refuse), and links/CASE/ (a
+destination with an existing link on the way, and the outside it points at). COMMAND's exit
+code is this script's.
 """
 import random
 import shutil
@@ -102,12 +103,26 @@ def make_bad(folder: Path, work: Path):
         (leaving / stored).unlink()
 
 
+def make_links(folder: Path):
+    """Destinations that existing links lead out of, each with the folder the link points at.
+    Made here: a link made from inside Wine is no link on this side."""
+    links = folder / "links"
+    for case in ["folder_inside", "destination", "temporary_name"]:
+        (links / case / "outside").mkdir(parents=True)
+    (links / "folder_inside" / "dest").mkdir()
+    (links / "folder_inside" / "dest" / "子目录").symlink_to("../outside", target_is_directory=True)
+    (links / "destination" / "dest").symlink_to("outside", target_is_directory=True)
+    (links / "temporary_name" / "outside" / "victim").write_bytes(b"keep")
+    (links / "temporary_name" / "dest").mkdir()
+    (links / "temporary_name" / "dest" / "plain.txt.~velmora-part").symlink_to("../outside/victim")
+
+
 def main():
     if len(sys.argv) < 3 or sys.argv[1] != "run" or sys.argv[2] != "--":
         print(__doc__)
         return 2
     folder = Path.cwd()
-    for name in ["input", "good", "bad", "work", "out"]:
+    for name in ["input", "good", "bad", "work", "out", "links"]:
         shutil.rmtree(folder / name, ignore_errors=True)
     (folder / "appended.exe").unlink(missing_ok=True)
     make_input(folder / "input")
@@ -117,6 +132,7 @@ def main():
                                           (folder / "good" / "lzma2.7z").read_bytes())
     (folder / "work").mkdir()
     make_bad(folder, folder / "work")
+    make_links(folder)
     return subprocess.run(sys.argv[3:]).returncode
 
 

@@ -187,6 +187,24 @@ INSTANTIATE_TEST_SUITE_P(Refused, BadArchive,
                                            "deflate", "bzip2", "encrypted", "name____evil_txt", "name__root_txt",
                                            "name_C_drive_txt", "name_sub____deeper_txt", "name_askQ_txt"));
 
+class LinkedDestination : public SevenZipTest, public ::testing::WithParamInterface<const char*> {};
+
+// links/CASE/dest leads out through a link made outside Wine: a subfolder of the archive, the
+// destination itself, or a file's temporary name.
+TEST_P(LinkedDestination, IsRefusedBeforeAnythingIsWritten) {
+    const fs::path root = fs::current_path() / "links" / GetParam();
+    const auto outside = Tree(root / "outside");
+    const auto dest = Tree(root / "dest");
+    EXPECT_EQ(Extract(fs::current_path() / "good" / "copy.7z", root / "dest"), 0x8009);
+    EXPECT_TRUE(reports.empty());
+    // Compared whole but not printed: the trees hold the archive's files.
+    EXPECT_TRUE(Tree(root / "outside") == outside) << "written where the link points";
+    EXPECT_TRUE(Tree(root / "dest") == dest) << "written into the destination";
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LinkedDestination,
+                         ::testing::Values("folder_inside", "destination", "temporary_name"));
+
 TEST_F(SevenZipTest, AFlippedByteKeepsTheFilesBeforeItWhole) {
     const fs::path dest = Destination("flipped_intact");
     EXPECT_NE(Extract(fs::current_path() / "bad" / "flipped.7z", dest), 0);
