@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "playback_controls.h"
+#include "player_argument.h"
 #include "player_engine.h"
 #include "player_start.h"
 #include "run_folder.h"
@@ -222,6 +223,29 @@ TEST(PlayerCommandLine, Table) {
         EXPECT_EQ(command.title, c.title) << c.line;
         EXPECT_EQ(command.url, c.url) << c.line;
         EXPECT_EQ(command.cookie, c.cookie) << c.line;
+    }
+}
+
+// The main program's escaped argument is split by the player's own match into the three
+// fields, which read back whole.
+TEST(PlayerCommandLine, EscapedFieldsComeBackWhole) {
+    const struct {
+        const char* title;
+        const char* url;
+        const char* cookie;
+    } cases[] = {
+        {"Big Buck Bunny 1080p \xB4\xF3\xD0\xDC\xCD\xC3", "http://h/a.mp4", "a=1; b=2"},
+        {"a||b", "https://h/a%20b?x=\"1\"", "k=||"},
+        {"say \"hi\"", "http://h/a", "%41"},
+        {"|", "http://h/|", " "},
+    };
+    for (const auto& c : cases) {
+        const std::string line = "\"C:\\Program Files\\v\\player.exe\" " + PlayerArgument(c.title, c.url, c.cookie);
+        PlayerCommand command;
+        ASSERT_TRUE(MatchPlayerCommandLine(line, &command)) << line;
+        EXPECT_EQ(UnescapePlayerField(command.title), c.title) << line;
+        EXPECT_EQ(UnescapePlayerField(command.url), c.url) << line;
+        EXPECT_EQ(UnescapePlayerField(command.cookie), c.cookie) << line;
     }
 }
 
