@@ -1,13 +1,19 @@
 """The video player under Wine over our media engine: its command line, start-up and
 settings, playback controls and keys, window frame and layout, and menus."""
+import collections
 import subprocess
+import sys
 
 import pytest
 
 import automation
+import fake_service
 import player
 import wine
 from player import Player, play_value
+
+sys.path.insert(0, str(wine.ROOT / "tests" / "tools"))
+import http_test_server  # noqa: E402  (the test authority's server certificates)
 
 
 @pytest.fixture
@@ -88,14 +94,26 @@ def test_command_line_without_three_fields_opens_nothing(start, argument):
     assert p.calls("OpenA") == []
 
 
-def test_https_address_reaches_the_service_as_http_with_its_cookie(start, web_service):
-    web_service.media["/v.mp4"] = (b"\1" * 300000, None)
-    url = web_service.url("v.mp4").replace("http://", "HTTPS://") + "?next=https://x/"
+@pytest.fixture
+def tls_web_service(tmp_path):
+    """The fake web service answering https (certificate of the prefix's test authority) and
+    plain http on one port, so a request sent in the clear would be seen."""
+    context = http_test_server.server_certificate(tmp_path, "service", http_test_server.wine_prefix() /
+                                                  "velmora-test-ca")
+    service = fake_service.FakeWebService(tls=context)
+    yield service
+    service.stop()
+
+
+def test_https_address_reaches_the_service_as_https_with_its_cookie(start, tls_web_service):
+    service = tls_web_service
+    service.media["/v.mp4"] = (b"\1" * 300000, None)
+    url = service.url("v.mp4", scheme="https") + "?next=https://x/"
     p = start(f"v.mp4||{url}||sid=1;")
-    request = web_service.wait_for_request("/v.mp4?next=http://x/")
-    assert request.headers.get("Cookie") == "sid=1;"
-    assert p.calls("OpenA")[0]["address"] == web_service.url("v.mp4") + "?next=http://x/"
     p.wait_state("playing")
+    assert [(r.path, r.secure, r.headers.get("Cookie")) for r in service.requests] == [
+        ("/v.mp4?next=https://x/", True, "sid=1;")]
+    assert p.calls("OpenA")[0]["address"] == url
 
 
 # ---- start-up ----

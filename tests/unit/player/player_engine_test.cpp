@@ -81,9 +81,9 @@ protected:
     PlayerEngine engine_;
 };
 
-TEST_F(PlayerEngineTest, HttpsIsRewrittenEverywhereAndPathsPassUnchanged) {
+TEST_F(PlayerEngineTest, AddressesPassUnchanged) {
     engine_.Open("HTTPS://127.0.0.1:9/a.mp4?next=https://b/");
-    EXPECT_EQ(engine_.GetUrl(), "http://127.0.0.1:9/a.mp4?next=http://b/");
+    EXPECT_EQ(engine_.GetUrl(), "HTTPS://127.0.0.1:9/a.mp4?next=https://b/");
     const std::string path = WriteFile("plain.mp4", 1000);
     engine_.Open(path);
     EXPECT_EQ(engine_.GetUrl(), path);
