@@ -140,6 +140,47 @@ def test_first_start_writes_the_settings_and_shows_the_description_once(start, r
     assert not again.visible("pic_play_desp")
 
 
+def ticks_seen(p, count):
+    """Waits for that many new ticks of the player's one-second timer (each writes the
+    position while a media plays); a shorter timer set before them has run by then."""
+    for _ in range(count):
+        before = p.window.text("bq_now_time")
+        assert wine.wait_until(lambda: p.window.text("bq_now_time") != before, 15), before
+
+
+def test_first_start_plays_by_itself_under_a_description_picture(start, web_service):
+    web_service.pages["/files/sample.bin"] = bytes(range(256)) * 8192  # as the demonstration serves it
+    p = start(f"sample.bin||{web_service.url('files/sample.bin')}||demo=1")
+    p.wait_state("playing")
+    assert p.calls("Play") == []  # nobody pressed 播放
+    assert p.wait_text("bq_full_time", "00:00:16"), p.window.text("bq_full_time")  # 2 MiB in our engine
+    assert p.visible("pic_play_desp")
+    # The description is a picture with something to read: no colour covers most of it.
+    left, top, width, height = p.window.screen_rect("pic_play_desp")
+    shot = wine.screen_pixels(left, top, width, height)
+    counts = collections.Counter(shot[i:i + 3] for i in range(0, len(shot), 3))
+    assert counts.most_common(1)[0][1] < width * height // 3, counts.most_common(3)
+    assert counts[b"\xff\xff\xff"] > 1000  # white text
+    # The press that hides it does not pause.
+    p.window.click("pic_play_desp")
+    assert wine.wait_until(lambda: not p.visible("pic_play_desp"))
+    ticks_seen(p, 2)
+    assert p.calls("Pause") == [] and p.query()["state"] == 5
+    assert p.visible("btn_pause")
+
+
+def test_a_media_played_to_its_end_plays_again_with_its_length(start, run_folder):
+    p = start(argument_for(player.media_file(run_folder)), config="[play]\nshowed_desp=1\n")  # 2 s long
+    p.wait_state("playing")
+    p.wait_state("reset")
+    p.wait_state("paused")  # the player parks the ended media
+    assert p.wait_text("bq_full_time", "00:00:00")
+    p.bar_click("btn_play")
+    p.wait_state("playing")
+    assert p.wait_text("bq_full_time", "00:00:02"), p.window.text("bq_full_time")
+    assert p.window.state("bar_progress")["value"] >= 0
+
+
 def test_saved_settings_out_of_range_are_corrected(start, run_folder):
     media = player.media_file(run_folder)
     p = start(argument_for(media), config="[play]\nwindow_w=abc\nwindow_h=300\nvolume=150\nvideo_ratio=odd\n"

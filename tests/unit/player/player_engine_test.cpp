@@ -155,6 +155,9 @@ TEST_F(PlayerEngineTest, AfterTheEndTheMediaStaysOpen) {
     EXPECT_EQ(engine_.GetState(), 3);
     EXPECT_NE(engine_.Play(), 0);
     EXPECT_EQ(engine_.GetState(), 5);
+    // Played again after its end, the media is opened anew, its length known by then.
+    ASSERT_TRUE(PumpUntil([] { return seen.opened == 2; }));
+    EXPECT_EQ(engine_.GetDuration(), 500);
     EXPECT_NE(engine_.Close(), 0);
     EXPECT_EQ(engine_.GetState(), 0);
     EXPECT_EQ(engine_.Close(), 0);
