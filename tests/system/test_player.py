@@ -149,11 +149,13 @@ def ticks_seen(p, count):
 
 
 def test_first_start_plays_by_itself_under_a_description_picture(start, web_service):
-    web_service.pages["/files/sample.bin"] = bytes(range(256)) * 8192  # as the demonstration serves it
+    # Served as the demonstration serves its sample, 8 MiB: 64 s in our engine, long enough
+    # not to end during the test.
+    web_service.pages["/files/sample.bin"] = bytes(range(256)) * 32768
     p = start(f"sample.bin||{web_service.url('files/sample.bin')}||demo=1")
     p.wait_state("playing")
     assert p.calls("Play") == []  # nobody pressed 播放
-    assert p.wait_text("bq_full_time", "00:00:16"), p.window.text("bq_full_time")  # 2 MiB in our engine
+    assert p.wait_text("bq_full_time", "00:01:04"), p.window.text("bq_full_time")
     assert p.visible("pic_play_desp")
     # The description is a picture with something to read: no colour covers most of it.
     left, top, width, height = p.window.screen_rect("pic_play_desp")
@@ -170,15 +172,16 @@ def test_first_start_plays_by_itself_under_a_description_picture(start, web_serv
 
 
 def test_a_media_played_to_its_end_plays_again_with_its_length(start, run_folder):
-    p = start(argument_for(player.media_file(run_folder)), config="[play]\nshowed_desp=1\n")  # 2 s long
+    media = player.media_file(run_folder, size=6 * 128 * 1024)  # 6 s in our engine
+    p = start(argument_for(media), config="[play]\nshowed_desp=1\n")
     p.wait_state("playing")
-    p.wait_state("reset")
-    p.wait_state("paused")  # the player parks the ended media
+    assert p.wait_text("bq_full_time", "00:00:06")
+    p.wait_state("reset", timeout=30)
+    p.wait_state("paused")  # the player parks the ended media at its start
     assert p.wait_text("bq_full_time", "00:00:00")
     p.bar_click("btn_play")
     p.wait_state("playing")
-    assert p.wait_text("bq_full_time", "00:00:02"), p.window.text("bq_full_time")
-    assert p.window.state("bar_progress")["value"] >= 0
+    assert p.wait_text("bq_full_time", "00:00:06"), p.window.text("bq_full_time")
 
 
 def test_saved_settings_out_of_range_are_corrected(start, run_folder):
