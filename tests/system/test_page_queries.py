@@ -104,6 +104,8 @@ def test_a_play_link_with_blanks_quotes_and_percents_plays_whole(run_folder, sta
         assert web_service.wait_for_request("/v.mp4?q=%41%20").headers.get("Cookie") == cookie
     finally:
         window.close()
+    # The shell that started the player may still wait for it to settle: it ends first.
+    assert window.gone(30000)
     assert end_session(program) == 0
 
 

@@ -157,12 +157,16 @@ def test_first_start_plays_by_itself_under_a_description_picture(start, web_serv
     assert p.calls("Play") == []  # nobody pressed 播放
     assert p.wait_text("bq_full_time", "00:01:04"), p.window.text("bq_full_time")
     assert p.visible("pic_play_desp")
-    # The description is a picture with something to read: no colour covers most of it.
+    # The description is a picture with something to read: no colour covers most of it, and
+    # it holds white text (read once it has been drawn).
     left, top, width, height = p.window.screen_rect("pic_play_desp")
-    shot = wine.screen_pixels(left, top, width, height)
-    counts = collections.Counter(shot[i:i + 3] for i in range(0, len(shot), 3))
-    assert counts.most_common(1)[0][1] < width * height // 3, counts.most_common(3)
-    assert counts[b"\xff\xff\xff"] > 1000  # white text
+
+    def described():
+        shot = wine.screen_pixels(left, top, width, height)
+        counts = collections.Counter(shot[i:i + 3] for i in range(0, len(shot), 3))
+        return counts.most_common(1)[0][1] < width * height // 3 and counts[b"\xff\xff\xff"] > 1000
+
+    assert wine.wait_until(described, 20)
     # The press that hides it does not pause.
     p.window.click("pic_play_desp")
     assert wine.wait_until(lambda: not p.visible("pic_play_desp"))
