@@ -22,8 +22,6 @@ bool IsOneArgument(const std::string& text) {
     return true;
 }
 
-bool IsPlainPlayerField(const std::string& text) { return IsOneArgument(text) && text.find("||") == std::string::npos; }
-
 bool IsWebAddress(const std::string& text) {
     const std::string lower = AsciiLower(text);
     for (const char* scheme : {"http://", "https://"}) {

@@ -10,9 +10,6 @@ int64_t ReadSizeField(const std::string& text);
 // A text that reaches a command line as one argument: no white space or control
 // character and no double quote.
 bool IsOneArgument(const std::string& text);
-// A field that can go on the player's command line as one argument of "||"-joined
-// fields: one argument, and no "||".
-bool IsPlainPlayerField(const std::string& text);
 // An http or https address (scheme in any letter case) with something after "//".
 bool IsWebAddress(const std::string& text);
 // A web address that reaches the browser's command line as one argument, when the shell

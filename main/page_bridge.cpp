@@ -10,6 +10,7 @@
 #include "main_window.h"
 #include "new_download_dialog.h"
 #include "page_query_fields.h"
+#include "player_argument.h"
 #include "process_helpers.h"
 #include "program_globals.h"
 #include "regex_matcher.h"
@@ -92,13 +93,12 @@ void HandleDownloadCommand(const std::string& file_name, int64_t size, const std
     });
 }
 
-// The player takes one argument and splits it at "||": a field that could break the
-// argument apart, or an address that is not a web address, refuses the request.
+// The player takes one argument and splits it at "||": its fields go escaped, so blanks,
+// quotes and bars in a title or cookie arrive whole. Only web addresses are played.
 void HandlePlayCommand(const std::string& title, const std::string& url, const std::string& cookie) {
-    if (!IsPlainPlayerField(title) || !IsPlainPlayerField(url) || !IsPlainPlayerField(cookie) || !IsWebAddress(url))
-        return;
+    if (!IsWebAddress(url)) return;
     // The player opens its logo picture by bare name, so it starts in the run folder.
-    ShellRunElevated(RunFolder() + "\\player.exe", title + "||" + url + "||" + cookie, RunFolder());
+    ShellRunElevated(RunFolder() + "\\player.exe", PlayerArgument(title, url, cookie), RunFolder());
 }
 
 void BeginBatchDownload() {

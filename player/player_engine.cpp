@@ -29,10 +29,6 @@ std::string WithoutLastExtension(const std::string& address) {
 
 }  // namespace
 
-std::string RewriteHttpsAddress(const std::string& address) {
-    return ReplaceAllText(address, "https://", "http://", false);
-}
-
 int32_t PlayerEngine::Create(HWND parent, int32_t x, int32_t y, int32_t width, int32_t height,
                              aplayer::MessageCallback on_message, aplayer::StateCallback on_state,
                              aplayer::OpenedCallback on_opened, aplayer::FourthCallback on_fourth,
@@ -64,7 +60,9 @@ HWND PlayerEngine::GetWindow() {
 }
 
 int32_t PlayerEngine::Open(const std::string& address) {
-    last_url_ = RewriteHttpsAddress(address);
+    // The engine streams https itself: the address stays as it is, so the page's cookie
+    // never travels in the clear.
+    last_url_ = address;
     VELMORA_BIND(OpenFn, APlayer_OpenA);
     return APlayer_OpenA(handle_, last_url_.c_str());
 }

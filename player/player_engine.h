@@ -95,6 +95,3 @@ private:
     HWND video_window_ = nullptr;
     std::string last_url_;
 };
-
-// The address with every "https://" (any letter case) replaced by "http://".
-std::string RewriteHttpsAddress(const std::string& address);

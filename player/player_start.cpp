@@ -12,6 +12,7 @@
 #include "play_settings_file.h"
 #include "playback_controls.h"
 #include "player_globals.h"
+#include "player_argument.h"
 #include "player_menus.h"
 #include "player_window.h"
 #include "process_helpers.h"
@@ -114,9 +115,10 @@ bool MatchPlayerCommandLine(const std::string& command_line, PlayerCommand* comm
 void ParsePlayerCommandLine(const std::string& command_line) {
     PlayerCommand command;
     if (MatchPlayerCommandLine(command_line, &command)) {
-        media_title = command.title;
-        media_url = command.url;
-        media_cookie = command.cookie;
+        // The main program writes each field escaped; an unescaped field reads as it is.
+        media_title = UnescapePlayerField(command.title);
+        media_url = UnescapePlayerField(command.url);
+        media_cookie = UnescapePlayerField(command.cookie);
         OpenMedia(media_title, media_url, media_cookie);
     } else {
         player_window.Destroy();

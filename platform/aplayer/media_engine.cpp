@@ -265,6 +265,7 @@ void MediaEngine::CloseMedia() {
     if (stream_) stream_->Cancel();
     stream_.reset();
     media_open_ = false;
+    ended_ = false;
     running_ = false;
     buffering_ = false;
     position_ms_ = 0;
@@ -274,12 +275,18 @@ void MediaEngine::CloseMedia() {
     ChangeState(aplayer::kStateNothing);
 }
 
+void MediaEngine::RaiseOpened() {
+    Enqueue([this] {
+        ReportCallback(handle_, 3);
+        if (callbacks_.opened) callbacks_.opened();
+    });
+}
+
 void MediaEngine::MediaReady() {
     const uint64_t generation = generation_;
     media_open_ = true;
+    RaiseOpened();
     Enqueue([this, generation] {
-        ReportCallback(handle_, 3);
-        if (callbacks_.opened) callbacks_.opened();
         std::lock_guard<std::mutex> hold(mutex_);
         if (generation != generation_ || state_ != aplayer::kStateOpening) return;
         position_ms_ = 0;
@@ -338,6 +345,7 @@ void MediaEngine::Tick() {
     } else if (position >= duration_ms_) {
         position_ms_ = duration_ms_;
         running_ = false;
+        ended_ = true;
         ChangeState(aplayer::kStateEnded);  // the media stays open
     }
     Invalidate();
@@ -417,6 +425,7 @@ int32_t MediaEngine::Open(const std::string& address) {
     Count("OpenA");
     if (state_ != aplayer::kStateNothing) CloseMedia();
     generation_++;
+    ended_ = false;
     address_ = address;
     streamed_ = false;
     length_ = -1;
@@ -549,6 +558,12 @@ int32_t MediaEngine::Play() {
     if (state_ == aplayer::kStatePlaying) return 1;
     if (state_ == aplayer::kStateEnded) position_ms_ = 0;  // from the start again
     else if (state_ != aplayer::kStatePaused) return 0;
+    // The player reset its controls at the end, as after a stop: playing the media again
+    // opens it anew, and the opened report lets the player read its length again.
+    if (ended_) {
+        ended_ = false;
+        RaiseOpened();
+    }
     StartClock();
     ChangeState(aplayer::kStatePlaying);
     return 1;

@@ -86,6 +86,7 @@ private:
     void ChangeState(int32_t state);
     void FailOpen();
     void CloseMedia();
+    void RaiseOpened();        // the "opened" report, on the engine thread
     void MediaReady();         // raises "opened" and starts playing, on the engine thread
     void RaiseBuffering(int percent);
     int64_t PositionNow() const;
@@ -111,6 +112,7 @@ private:
     int32_t state_ = aplayer::kStateNothing;
     bool media_open_ = false;   // "opened" raised and not closed since
     bool has_played_ = false;   // the logo gives way once a media plays
+    bool ended_ = false;        // played to its end: playing it again opens it anew
     uint64_t generation_ = 0;   // one per open: late stream reports of an earlier one are dropped
     std::string address_;
     bool streamed_ = false;

@@ -5,6 +5,7 @@ recorded."""
 import hashlib
 import json
 import socket
+import ssl
 import struct
 import sys
 import threading
@@ -45,6 +46,8 @@ class Request:
     body: bytes = b""
     # Every header line as received, in order, duplicates kept.
     header_list: list = field(default_factory=list)
+    # Whether it came over TLS.
+    secure: bool = False
 
 
 def aes_cbc(key, iv, data, encrypt):
@@ -153,8 +156,23 @@ def _reply_for(value):
     return Reply(body=value.encode("utf-8") if isinstance(value, str) else value)
 
 
+class _SniffingServer(ThreadingHTTPServer):
+    """With a TLS context, one port for both: a connection that opens with a TLS handshake
+    is served over TLS, any other one in plain HTTP."""
+    tls = None
+
+    def finish_request(self, request, client_address):
+        if self.tls is not None:
+            try:
+                if request.recv(1, socket.MSG_PEEK) == b"\x16":
+                    request = self.tls.wrap_socket(request, server_side=True)
+            except (OSError, ssl.SSLError):
+                return  # a handshake that failed: nothing was asked
+        super().finish_request(request, client_address)
+
+
 class FakeWebService:
-    def __init__(self):
+    def __init__(self, tls=None):
         # The main page offers the page queries the program understands.
         self.pages = {"/": page_with_links(query_link("download", "a.mp4", "123", "http://127.0.0.1/a.mp4", "k=v"),
                                            query_link("play", "a.mp4", "123", "http://127.0.0.1/a.mp4", "k=v"),
@@ -200,7 +218,8 @@ class FakeWebService:
                 with service._changed:
                     service._connections.add(self.connection)
 
-        self._server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self._server = _SniffingServer(("127.0.0.1", 0), Handler)
+        self._server.tls = tls
         self._server.daemon_threads = True
         self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
         self._thread.start()
@@ -213,8 +232,8 @@ class FakeWebService:
     def base_url(self):
         return f"http://127.0.0.1:{self.port}/"
 
-    def url(self, path):
-        return self.base_url + path.lstrip("/")
+    def url(self, path, scheme="http"):
+        return f"{scheme}://127.0.0.1:{self.port}/" + path.lstrip("/")
 
     def wait_for_request(self, path, timeout=30):
         """The first recorded request for the path (query included), waiting for it if needed."""
@@ -317,7 +336,8 @@ class FakeWebService:
         raw_path = handler.requestline.split(" ")[1].split("?")[0]
         route = self.relay_routes.get(raw_path) if handler.command == "POST" else None
         with self._changed:
-            self.requests.append(Request(handler.command, handler.path, dict(handler.headers), body, header_list))
+            self.requests.append(Request(handler.command, handler.path, dict(handler.headers), body, header_list,
+                                         isinstance(handler.connection, ssl.SSLSocket)))
             if route:
                 call, key, iv = self._read_relay(raw_path, header_list, body)
                 self.relay_calls.append(call)

@@ -1,8 +1,11 @@
 """The web application's "velmora://" queries as the page sends them (its links pressed,
 odd ones injected): every query answered at once with an empty success, downloads handed
 to the new-download dialog, the batch mode, and the player started with its argument."""
+import re
+
 import pytest
 
+import player
 import wine
 from fake_service import page_with_links, query_link
 from main_program import DOWNLOAD_DIALOGS, ask, dialog_shown as shown, end_session, recorded_calls, start_ready
@@ -21,7 +24,8 @@ def player_recorder(run_folder):
     return run_folder / "player.calls"
 
 
-# (query, the player's argument, or None when nothing may start)
+# (query, the player's argument, or None when nothing may start). Each field goes escaped,
+# so blanks, quotes and bars reach the player whole; only a web address plays.
 PLAY_CASES = [
     ("velmora://play/" + hex_fields("a.mp4", "123", URL, "k=v"), f"a.mp4||{URL}||k=v"),
     ("VELMORA://play/" + hex_fields("b.mp4", "1", URL, "k=v"), f"b.mp4||{URL}||k=v"),
@@ -33,19 +37,23 @@ PLAY_CASES = [
     ("velmora://play/" + hex_fields("x2.mp4", "1")[:-2] + "\r\n" + hex_fields("", URL, "k=v"), None),
     ("velmora://play/" + hex_fields("x3.mp4", "1", URL), None),
     ("velmora://play/" + hex_fields("a.mp4", "123", "u", "k=v"), None),
-    ("velmora://play/" + hex_fields("x 4.mp4", "1", URL, "k=v"), None),
-    ("velmora://play/" + hex_fields('x5".mp4', "1", URL, "k=v"), None),
-    ("velmora://play/" + hex_fields("x6.mp4", "1", URL, "k=v w"), None),
+    ("velmora://play/" + hex_fields("Big Buck Bunny 1080p 大熊兔.mp4", "1", URL, "a=1; b=2"),
+     f"Big%20Buck%20Bunny%201080p%20大熊兔.mp4||{URL}||a=1;%20b=2"),
+    ("velmora://play/" + hex_fields('say "hi" | %41', "1", URL + '?q="1"', "k=v\tw"),
+     f"say%20%22hi%22%20%7C%20%2541||{URL}?q=%221%22||k=v%09w"),
     ("velmora://play/" + hex_fields("x7.mp4", "1", "file:///c:/x7.mp4", "k=v"), None),
-    ("velmora://play/" + hex_fields("x8.mp4", "1", URL + '"', "k=v"), None),
+    ("velmora://play/" + hex_fields("x8.mp4", "1", "javascript:x", "k=v"), None),
     ("velmora://play", None),
     ("velmora:/play/00", None),
     ("", None),
 ]
 
+# The player's own reading of its command line: three runs without white space joined by "||".
+PLAYER_PATTERN = re.compile(r"([^\s]+)\|\|([^\s]+)\|\|([^\s]+)", re.IGNORECASE | re.MULTILINE)
 
-def test_play_queries_start_the_player_with_a_checked_argument(run_folder, player_recorder, started, program_env,
-                                                                automation_channel, web_service):
+
+def test_play_queries_start_the_player_with_one_escaped_argument(run_folder, player_recorder, started, program_env,
+                                                                 automation_channel, web_service):
     link = query_link("play", "e.mp4", "123", URL, "k=v")
     web_service.pages["/"] = page_with_links(link)
     program = start_ready(started, run_folder, program_env, automation_channel, web_service)
@@ -60,7 +68,7 @@ def test_play_queries_start_the_player_with_a_checked_argument(run_folder, playe
     automation_channel.inject({"type": "load_end", "status": 200, "url": web_service.base_url})
     ask(automation_channel, "velmora://play/" + hex_fields("f.mp4", "1", URL, "k=v"))
 
-    wanted = [f"{name}.mp4||{URL}||k=v" for name in "eabcdf"]
+    wanted = [f"e.mp4||{URL}||k=v"] + [argument for _, argument in PLAY_CASES if argument] + [f"f.mp4||{URL}||k=v"]
     assert wine.wait_until(lambda: len(recorded_calls(player_recorder)) >= len(wanted), timeout=60)
     calls = recorded_calls(player_recorder)
     # Every play is a process of its own, started in the run folder with one argument.
@@ -68,6 +76,36 @@ def test_play_queries_start_the_player_with_a_checked_argument(run_folder, playe
                        for call in calls)
     assert arguments == sorted(wanted)
     assert {call["folder"].rstrip("\\").lower() for call in calls} == {wine.windows_path(run_folder).lower()}
+    # The player's match finds the three fields of the argument, behind the program's path.
+    fields = [PLAYER_PATTERN.search(call["command_line"]).groups() for call in calls]
+    assert sorted("||".join(f) for f in fields) == sorted(wanted)
+    assert end_session(program) == 0
+
+
+def test_a_play_link_with_blanks_quotes_and_percents_plays_whole(run_folder, started, program_env,
+                                                                 automation_channel, web_service):
+    """The real player, started by the main program: the whole title shows, and the media
+    engine gets and sends the whole cookie."""
+    web_service.media["/v.mp4"] = (b"\1" * 300000, None)
+    title = 'Big Buck Bunny 1080p 大熊兔 "1|2" %41'
+    address = web_service.url("v.mp4") + "?q=%41%20"
+    cookie = "a=1; b=2"
+    program = start_ready(started, run_folder, program_env, automation_channel, web_service)
+    ask(automation_channel, "velmora://play/" + hex_fields(title, "0", address, cookie))
+    automation_channel.wait("hello", 60, component=player.ENGINE)
+    automation_channel.inject({"type": "engine"}, component=player.ENGINE)
+    window = wine.Window(player.CAPTION)
+    try:
+        assert window.wait(), "the player window never showed"
+        opened = automation_channel.wait("call", 30, call="OpenA")
+        assert opened["address"] == address
+        assert [m["value"] for m in automation_channel.received("call", call="SetConfigA", setting=1105)] == [cookie]
+        assert wine.wait_until(lambda: window.text("bq_title") == title), window.text("bq_title")
+        assert web_service.wait_for_request("/v.mp4?q=%41%20").headers.get("Cookie") == cookie
+    finally:
+        window.close()
+    # The shell that started the player may still wait for it to settle: it ends first.
+    assert window.gone(30000)
     assert end_session(program) == 0
 
 

@@ -1,13 +1,19 @@
 """The video player under Wine over our media engine: its command line, start-up and
 settings, playback controls and keys, window frame and layout, and menus."""
+import collections
 import subprocess
+import sys
 
 import pytest
 
 import automation
+import fake_service
 import player
 import wine
 from player import Player, play_value
+
+sys.path.insert(0, str(wine.ROOT / "tests" / "tools"))
+import http_test_server  # noqa: E402  (the test authority's server certificates)
 
 
 @pytest.fixture
@@ -88,14 +94,26 @@ def test_command_line_without_three_fields_opens_nothing(start, argument):
     assert p.calls("OpenA") == []
 
 
-def test_https_address_reaches_the_service_as_http_with_its_cookie(start, web_service):
-    web_service.media["/v.mp4"] = (b"\1" * 300000, None)
-    url = web_service.url("v.mp4").replace("http://", "HTTPS://") + "?next=https://x/"
+@pytest.fixture
+def tls_web_service(tmp_path):
+    """The fake web service answering https (certificate of the prefix's test authority) and
+    plain http on one port, so a request sent in the clear would be seen."""
+    context = http_test_server.server_certificate(tmp_path, "service", http_test_server.wine_prefix() /
+                                                  "velmora-test-ca")
+    service = fake_service.FakeWebService(tls=context)
+    yield service
+    service.stop()
+
+
+def test_https_address_reaches_the_service_as_https_with_its_cookie(start, tls_web_service):
+    service = tls_web_service
+    service.media["/v.mp4"] = (b"\1" * 300000, None)
+    url = service.url("v.mp4", scheme="https") + "?next=https://x/"
     p = start(f"v.mp4||{url}||sid=1;")
-    request = web_service.wait_for_request("/v.mp4?next=http://x/")
-    assert request.headers.get("Cookie") == "sid=1;"
-    assert p.calls("OpenA")[0]["address"] == web_service.url("v.mp4") + "?next=http://x/"
     p.wait_state("playing")
+    assert [(r.path, r.secure, r.headers.get("Cookie")) for r in service.requests] == [
+        ("/v.mp4?next=https://x/", True, "sid=1;")]
+    assert p.calls("OpenA")[0]["address"] == url
 
 
 # ---- start-up ----
@@ -120,6 +138,54 @@ def test_first_start_writes_the_settings_and_shows_the_description_once(start, r
     assert p.exit_code() == 0
     again = start(argument_for(media))
     assert not again.visible("pic_play_desp")
+
+
+def ticks_seen(p, count):
+    """Waits for that many new ticks of the player's one-second timer (each writes the
+    position while a media plays); a shorter timer set before them has run by then."""
+    for _ in range(count):
+        before = p.window.text("bq_now_time")
+        assert wine.wait_until(lambda: p.window.text("bq_now_time") != before, 15), before
+
+
+def test_first_start_plays_by_itself_under_a_description_picture(start, web_service):
+    # Served as the demonstration serves its sample, 8 MiB: 64 s in our engine, long enough
+    # not to end during the test.
+    web_service.pages["/files/sample.bin"] = bytes(range(256)) * 32768
+    p = start(f"sample.bin||{web_service.url('files/sample.bin')}||demo=1")
+    p.wait_state("playing")
+    assert p.calls("Play") == []  # nobody pressed 播放
+    assert p.wait_text("bq_full_time", "00:01:04"), p.window.text("bq_full_time")
+    assert p.visible("pic_play_desp")
+    # The description is a picture with something to read: no colour covers most of it, and
+    # it holds white text (read once it has been drawn).
+    left, top, width, height = p.window.screen_rect("pic_play_desp")
+
+    def described():
+        shot = wine.screen_pixels(left, top, width, height)
+        counts = collections.Counter(shot[i:i + 3] for i in range(0, len(shot), 3))
+        return counts.most_common(1)[0][1] < width * height // 3 and counts[b"\xff\xff\xff"] > 1000
+
+    assert wine.wait_until(described, 20)
+    # The press that hides it does not pause.
+    p.window.click("pic_play_desp")
+    assert wine.wait_until(lambda: not p.visible("pic_play_desp"))
+    ticks_seen(p, 2)
+    assert p.calls("Pause") == [] and p.query()["state"] == 5
+    assert p.visible("btn_pause")
+
+
+def test_a_media_played_to_its_end_plays_again_with_its_length(start, run_folder):
+    media = player.media_file(run_folder, size=6 * 128 * 1024)  # 6 s in our engine
+    p = start(argument_for(media), config="[play]\nshowed_desp=1\n")
+    p.wait_state("playing")
+    assert p.wait_text("bq_full_time", "00:00:06")
+    p.wait_state("reset", timeout=30)
+    p.wait_state("paused")  # the player parks the ended media at its start
+    assert p.wait_text("bq_full_time", "00:00:00")
+    p.bar_click("btn_play")
+    p.wait_state("playing")
+    assert p.wait_text("bq_full_time", "00:00:06"), p.window.text("bq_full_time")
 
 
 def test_saved_settings_out_of_range_are_corrected(start, run_folder):

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "playback_controls.h"
+#include "player_argument.h"
 #include "player_engine.h"
 #include "player_start.h"
 #include "run_folder.h"
@@ -80,9 +81,9 @@ protected:
     PlayerEngine engine_;
 };
 
-TEST_F(PlayerEngineTest, HttpsIsRewrittenEverywhereAndPathsPassUnchanged) {
+TEST_F(PlayerEngineTest, AddressesPassUnchanged) {
     engine_.Open("HTTPS://127.0.0.1:9/a.mp4?next=https://b/");
-    EXPECT_EQ(engine_.GetUrl(), "http://127.0.0.1:9/a.mp4?next=http://b/");
+    EXPECT_EQ(engine_.GetUrl(), "HTTPS://127.0.0.1:9/a.mp4?next=https://b/");
     const std::string path = WriteFile("plain.mp4", 1000);
     engine_.Open(path);
     EXPECT_EQ(engine_.GetUrl(), path);
@@ -154,6 +155,9 @@ TEST_F(PlayerEngineTest, AfterTheEndTheMediaStaysOpen) {
     EXPECT_EQ(engine_.GetState(), 3);
     EXPECT_NE(engine_.Play(), 0);
     EXPECT_EQ(engine_.GetState(), 5);
+    // Played again after its end, the media is opened anew, its length known by then.
+    ASSERT_TRUE(PumpUntil([] { return seen.opened == 2; }));
+    EXPECT_EQ(engine_.GetDuration(), 500);
     EXPECT_NE(engine_.Close(), 0);
     EXPECT_EQ(engine_.GetState(), 0);
     EXPECT_EQ(engine_.Close(), 0);
@@ -222,6 +226,29 @@ TEST(PlayerCommandLine, Table) {
         EXPECT_EQ(command.title, c.title) << c.line;
         EXPECT_EQ(command.url, c.url) << c.line;
         EXPECT_EQ(command.cookie, c.cookie) << c.line;
+    }
+}
+
+// The main program's escaped argument is split by the player's own match into the three
+// fields, which read back whole.
+TEST(PlayerCommandLine, EscapedFieldsComeBackWhole) {
+    const struct {
+        const char* title;
+        const char* url;
+        const char* cookie;
+    } cases[] = {
+        {"Big Buck Bunny 1080p \xB4\xF3\xD0\xDC\xCD\xC3", "http://h/a.mp4", "a=1; b=2"},
+        {"a||b", "https://h/a%20b?x=\"1\"", "k=||"},
+        {"say \"hi\"", "http://h/a", "%41"},
+        {"|", "http://h/|", " "},
+    };
+    for (const auto& c : cases) {
+        const std::string line = "\"C:\\Program Files\\v\\player.exe\" " + PlayerArgument(c.title, c.url, c.cookie);
+        PlayerCommand command;
+        ASSERT_TRUE(MatchPlayerCommandLine(line, &command)) << line;
+        EXPECT_EQ(UnescapePlayerField(command.title), c.title) << line;
+        EXPECT_EQ(UnescapePlayerField(command.url), c.url) << line;
+        EXPECT_EQ(UnescapePlayerField(command.cookie), c.cookie) << line;
     }
 }
 

@@ -29,26 +29,6 @@ TEST(ReadSizeField, TakesLeadingDigitsClampedElseZero) {
     for (const auto& c : cases) EXPECT_EQ(ReadSizeField(c.text), c.value) << c.text;
 }
 
-TEST(IsPlainPlayerField, RefusesWhatWouldChangeTheArgument) {
-    const struct {
-        const char* text;
-        bool plain;
-    } cases[] = {
-        {"a.mp4", true},
-        {"k=v;sid=1", true},
-        {"", true},
-        {"\xB5\xE7\xD3\xB0.mp4", true},  // GBK text
-        {"a b.mp4", false},
-        {"a\tb", false},
-        {"a\r\nb", false},
-        {"a\"b", false},
-        {"a||b", false},
-        {"a|b", true},
-        {"a\x7F", false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(IsPlainPlayerField(c.text), c.plain) << c.text;
-}
-
 TEST(IsWebAddress, AcceptsHttpAndHttpsOnly) {
     EXPECT_TRUE(IsWebAddress("http://127.0.0.1/a.mp4"));
     EXPECT_TRUE(IsWebAddress("HTTPS://x/"));
