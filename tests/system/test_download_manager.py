@@ -392,6 +392,28 @@ def test_a_new_download_takes_the_next_free_name_as_it_is_created(hosts, nginx, 
     assert [t["file_name"] for t in host.tasks()[0].values()] == [given for _, given, _ in cases]
 
 
+def test_a_task_the_list_file_cannot_keep_is_not_added_and_the_user_hears_of_it(hosts, tmp_path):
+    host = hosts()
+    host.command("limit", value=0)
+    kept = host.add("kept.bin", "http://127.0.0.1:1/k", size=1)
+    before = (tmp_path / "run" / "down_list.dat").read_bytes()
+    # A cookie of 64 MiB and a byte, as a page may send: over what a record can hold.
+    refused = host.command("add", file_name="huge.bin", url="http://127.0.0.1:1/h", size=1,
+                           cookie_length=64 * MIB + 1, timeout=120)["task_id"]
+    assert refused == ""
+    assert [(m["text"], m["error"]) for m in host.messages("toast")] == [("huge.bin下载失败", True)]
+    assert [c[2][1] for c in host.calls("add_list")] == ["kept.bin"]
+    tasks, listing = host.tasks()
+    assert list(tasks) == [kept] and listing["task_count"] == 1
+    assert (tmp_path / "run" / "down_list.dat").read_bytes() == before
+    later = host.add("later.bin", "http://127.0.0.1:1/l", size=1)
+    host.kill()
+    host = hosts()
+    host.command("limit", value=0)
+    host.command("restore")
+    assert list(host.tasks()[0]) == [kept, later]
+
+
 def test_no_path_is_built_from_a_name_that_leaves_the_save_folder(hosts, tmp_path):
     run = tmp_path / "run"
     host = hosts()  # makes the run folder
