@@ -1,7 +1,19 @@
-// The page's file name for a download, kept inside the save folder.
+// The names of downloads: the page's file name kept inside the save folder, the one
+// check every path built from a task's name passes, and the next free name of a taken one.
 #pragma once
+#include <functional>
 #include <string>
 
-// Without a leading drive part (a letter and ":"), leading "\" and "/" characters and
-// every path part that is "." or ".."; all else stays as sent.
+// Without a leading drive part (a letter and ":") and leading "\" and "/" characters;
+// each path part without trailing dots and spaces (a part left empty, such as "." or "..",
+// goes with its separator), and a reserved device name ("CON", "aux.txt", ...) with a
+// leading "_"; all else stays as sent.
 std::string NameInsideSaveFolder(const std::string& name);
+// A name that is not empty and that the cleaning above leaves as it is.
+bool IsNameInsideSaveFolder(const std::string& name);
+// The task's file: the folder and the name joined with one "\", or empty when the name
+// fails the check above (no path is ever built from it).
+std::string TaskFilePath(const std::string& folder, const std::string& name);
+// The first of the name, "<stem>(1)<ext>", "<stem>(2)<ext>", ... that is not taken, as the
+// engine's final rename counts; the name itself when all are.
+std::string NextFreeName(const std::string& name, const std::function<bool(const std::string&)>& taken);

@@ -57,9 +57,10 @@ void ConfirmNewDownload() {
     SaveSettingsSavePath(folder);
     if (!IsDirectory(folder)) EnsureDirectory(folder);
     const PendingDownload pending = ProgramPendingDownload();
-    AddTask("", -1, folder, file_name, pending.size, pending.url, 0, pending.cookie, true);
+    const std::string task_id = AddTask("", -1, folder, file_name, pending.size, pending.url, 0, pending.cookie, true);
     new_download_dialog.Hide();
-    ShowDownloadWindow();
+    // A task the list could not keep was not added; its toast says so.
+    if (!task_id.empty()) ShowDownloadWindow();
 }
 
 void ChooseSaveFolder(forms::Form& dialog) {

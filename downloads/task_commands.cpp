@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "download_file_name.h"
 #include "download_manager.h"
 #include "file_helpers.h"
 #include "task_db.h"
@@ -75,17 +76,13 @@ bool TaskPlace(const std::string& task_id, std::string& folder, std::string& fil
     return true;
 }
 
-std::string Joined(const std::string& folder, const std::string& name) {
-    return !folder.empty() && folder.back() == '\\' ? folder + name : folder + "\\" + name;
-}
-
 }  // namespace
 
 void OpenTaskFile(const std::string& task_id) {
     std::string folder, filename;
     if (!TaskPlace(task_id, folder, filename)) return;
-    const std::string path = Joined(folder, filename);
-    if (!FileExists(path)) return;
+    const std::string path = TaskFilePath(folder, filename);
+    if (path.empty() || !FileExists(path)) return;
     // The folder is shown with the file selected; the file itself is never opened.
     PIDLIST_ABSOLUTE item = nullptr;
     SFGAOF attributes = 0;
@@ -112,12 +109,22 @@ void OpenTaskFolder(const std::string& task_id) {
 void ForceFinishTask(const std::string& task_id) {
     LockHold hold(task_list_lock);
     DownloadTask* task = FindTask(task_id);
-    if (!task) return;
+    // A completed task has neither an engine task nor a temporary file any more.
+    if (!task || task->record.status == kTaskCompleted) return;
     EngineTask& engine = task->engine;
-    const std::string folder = task->record.save_path + "\\";
+    const bool was_started = engine.started;
+    // Once deleted, the engine has closed the temporary file: the copy takes every byte.
     EndEngineTask(engine);
-    const std::string target = folder + task->record.filename;
-    if (!CopyFileA((target + ".td").c_str(), target.c_str(), TRUE)) return;
+    const std::string target = TaskFilePath(task->record.save_path, task->record.filename);
+    if (target.empty() || !CopyFileA((target + ".td").c_str(), target.c_str(), TRUE)) {
+        // The name is taken (or no path comes from it): the task stays as it was, with a new
+        // engine task that continues the kept temporary file.
+        const std::string filename = task->record.filename;
+        RecreateEngineTask(*task);
+        if (was_started) StartTask(task_id);
+        ShowTaskToast(filename, "下载失败");
+        return;
+    }
     task->record.status = kTaskCompleted;
     XL_DelTempFile(engine.param.Data());
     // The page calls come last: a command they run may remove the task.

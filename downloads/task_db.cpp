@@ -86,12 +86,24 @@ bool CreateTaskDb() {
 
 void CloseTaskDb() { TheFile().Unload(); }
 
-void InsertTaskRecord(const TaskRecord& record) {
-    LockHold hold(db_lock);
-    if (!OpenTaskDb()) return;
+namespace {
+
+TaskRecord Sealed(const TaskRecord& record) {
     TaskRecord sealed = record;
     sealed.cookie = ProtectCookie(record.cookie);
-    TheFile().Insert(sealed);
+    return sealed;
+}
+
+}  // namespace
+
+bool TaskRecordStorable(const TaskRecord& record) {
+    LockHold hold(db_lock);  // the seals' cache
+    return TaskRecordFits(Sealed(record));
+}
+
+void InsertTaskRecord(const TaskRecord& record) {
+    LockHold hold(db_lock);
+    if (OpenTaskDb()) TheFile().Insert(Sealed(record));
 }
 
 void UpdateTaskRecord(const std::string& task_id, std::optional<int32_t> status, std::optional<int32_t> progress) {

@@ -11,6 +11,9 @@
 #include "task_record.h"
 
 void InsertTaskRecord(const TaskRecord& record);
+// Whether the file can keep the record (its cookie as it is stored); one that cannot is
+// never inserted.
+bool TaskRecordStorable(const TaskRecord& record);
 void UpdateTaskRecord(const std::string& task_id, std::optional<int32_t> status,
                       std::optional<int32_t> progress = std::nullopt);
 // A completed download under the name the engine gave it.

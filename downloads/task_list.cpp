@@ -6,8 +6,11 @@
 #include <random>
 #include <unordered_map>
 
+#include "download_file_name.h"
 #include "download_page.h"
 #include "failure_log.h"
+#include "file_helpers.h"
+#include "gbk_text.h"
 #include "program_services.h"
 #include "size_text.h"
 #include "task_db.h"
@@ -44,6 +47,22 @@ void DeleteEngineTask(EngineTask& engine) {
     engine.handle = 0;
 }
 
+// Taken: a file or folder of the name, the engine's temporary file of it, or the file of
+// another task (whose download may not have begun yet). A name no path is built from
+// stays as it is; the engine refuses it.
+std::string FreeFileName(const std::string& folder, const std::string& name) {
+    return NextFreeName(name, [&folder](const std::string& candidate) {
+        const std::string path = TaskFilePath(folder, candidate);
+        if (path.empty()) return false;
+        if (FileExists(path) || FileExists(path + ".td")) return true;
+        const std::string same = AsciiLower(path);
+        for (const std::unique_ptr<DownloadTask>& task : Tasks()) {
+            if (AsciiLower(TaskFilePath(task->record.save_path, task->record.filename)) == same) return true;
+        }
+        return false;
+    });
+}
+
 // Status in memory, in the list file and on the page.
 void ChangeStatus(const std::string& task_id, int32_t status, const std::string& page_status) {
     SetTaskStatus(task_id, status);
@@ -52,6 +71,8 @@ void ChangeStatus(const std::string& task_id, int32_t status, const std::string&
 }
 
 }  // namespace
+
+void ShowTaskToast(const std::string& filename, const char* text) { ShowToast(GbkPrefix(filename, 12) + text, true); }
 
 DownloadTask* FindTask(const std::string& task_id) {
     const auto found = first_of.find(task_id);
@@ -64,16 +85,25 @@ std::string AddTask(const std::string& task_id, int32_t status, const std::strin
     TaskRecord record;
     {
         LockHold hold(task_list_lock);
-        auto task = std::make_unique<DownloadTask>();
-        task->record = {task_id.empty() ? NewTaskId() : task_id, filename, filesize, save_path, url, status, progress,
-                        cookie};
-        BuildEngineTask(*task);
-        record = task->record;
-        first_of.emplace(record.task_id, task.get());
-        Tasks().push_back(std::move(task));
-        download_manager.task_count = static_cast<int>(Tasks().size());
+        // The row, the list file and the finished file all carry the name taken here.
+        const std::string name = save ? FreeFileName(save_path, filename) : filename;
+        record = {task_id.empty() ? NewTaskId() : task_id, name, filesize, save_path, url, status, progress, cookie};
+        // One the list file cannot keep would be lost at the next start: it is not added.
+        if (save && !TaskRecordStorable(record)) record.task_id.clear();
+        if (!record.task_id.empty()) {
+            auto task = std::make_unique<DownloadTask>();
+            task->record = record;
+            BuildEngineTask(*task);
+            first_of.emplace(record.task_id, task.get());
+            Tasks().push_back(std::move(task));
+            download_manager.task_count = static_cast<int>(Tasks().size());
+        }
     }
-    AddTaskRow(record.task_id, filename, SizeText(filesize));
+    if (record.task_id.empty()) {
+        ShowTaskToast(record.filename, "下载失败");
+        return "";
+    }
+    AddTaskRow(record.task_id, record.filename, SizeText(filesize));
     if (save) InsertTaskRecord(record);
     if (status != kTaskWaiting) {
         SetTaskStatus(record.task_id, status);
@@ -142,7 +172,7 @@ void RemoveTask(const std::string& task_id, bool delete_file, bool take_lock) {
     auto& tasks = Tasks();
     for (auto it = tasks.begin(); it != tasks.end(); ++it) {
         if ((*it)->record.task_id != task_id) continue;
-        const std::string path = (*it)->record.save_path + "\\" + (*it)->record.filename;
+        const std::string path = TaskFilePath((*it)->record.save_path, (*it)->record.filename);
         // Only a finished download is the task's own file; before that a file of the
         // name may be the user's, and the engine's temporary files are its to remove.
         const bool own_file = (*it)->record.status == kTaskCompleted;
@@ -157,7 +187,7 @@ void RemoveTask(const std::string& task_id, bool delete_file, bool take_lock) {
         download_manager.task_count = static_cast<int>(tasks.size());
         DeleteTaskRecord(task_id);
         RemoveTaskRow(task_id);
-        if (delete_file && own_file) DeleteFileA(path.c_str());
+        if (delete_file && own_file && !path.empty()) DeleteFileA(path.c_str());
         break;
     }
 }
@@ -202,8 +232,10 @@ void StopTaskScheduler() {
 
 void RecreateEngineTask(size_t position) {
     if (position >= Tasks().size()) return;
-    BuildEngineTask(*Tasks()[position]);
+    RecreateEngineTask(*Tasks()[position]);
 }
+
+void RecreateEngineTask(DownloadTask& task) { BuildEngineTask(task); }
 
 namespace {
 
@@ -213,9 +245,6 @@ struct PollTotals {
     int counted = 0;
     int64_t progress_sum = 0;
 };
-
-// The error toast with the start of the file name, cut between characters.
-void ShowTaskToast(const std::string& filename, const char* text) { ShowToast(GbkPrefix(filename, 12) + text, true); }
 
 // One started task's status record acted on. False when the pass ends with it.
 bool PollTask(size_t position, PollTotals& totals) {

@@ -8,10 +8,14 @@
 #include "download_manager.h"
 
 // An empty id makes a new one. save: also store the task in the task list file. The
-// task's id comes back.
+// task's id comes back; empty, with the failure toast, when the list file could not keep
+// the task (it is then not added). A new task (save on) whose name another file,
+// temporary file or task of the folder holds takes the next free one.
 std::string AddTask(const std::string& task_id, int32_t status, const std::string& save_path,
                     const std::string& filename, int64_t filesize, const std::string& url, int32_t progress = 0,
                     const std::string& cookie = "", bool save = true);
+// The error toast: the start of the file name (cut between characters) and the text.
+void ShowTaskToast(const std::string& filename, const char* text);
 // Nothing for a task that is started already, completed, or without engine task.
 void StartTask(const std::string& task_id);
 void SetTaskStatus(const std::string& task_id, int32_t status);
@@ -29,6 +33,9 @@ void RunTaskScheduler(uint32_t value = 0, uint32_t key = 0);
 // Read under task_list_lock by the scheduler: once set, nothing starts any more.
 void StopTaskScheduler();
 void RecreateEngineTask(size_t position);
+// A new engine task from the task's record; the caller holds task_list_lock and the old
+// handle is gone.
+void RecreateEngineTask(DownloadTask& task);
 void PollTasks();
 
 // The first task with the id, or null; the caller holds task_list_lock.

@@ -13,8 +13,7 @@ constexpr uint32_t kRecordMagic = 0x52544C56;  // "VLTR"
 constexpr size_t kBlockHeadSize = 16;
 constexpr size_t kSlotSize = 20;
 constexpr uint32_t kDeletedFlag = 1;
-// No record of ours comes near this; a longer length is damage.
-constexpr uint32_t kMaxBody = 64u << 20;
+constexpr uint32_t kLastSequence = 0xFFFFFFFF;  // the slot after it would read as empty
 
 void PutU32(std::string& out, uint32_t value) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
@@ -37,6 +36,15 @@ uint64_t GetU64(std::string_view bytes, size_t at) {
     return value;
 }
 uint32_t CrcOf(std::string_view bytes) { return Crc32(bytes.data(), bytes.size()); }
+
+// Counted wide: on a 32-bit build the texts' sizes could add up past size_t.
+uint64_t BodySize(const TaskRecord& record) {
+    uint64_t size = 5 * 4 + 8;
+    for (const std::string* text : {&record.task_id, &record.save_path, &record.filename, &record.url, &record.cookie}) {
+        size += text->size();
+    }
+    return size;
+}
 
 std::string Body(const TaskRecord& record) {
     std::string body;
@@ -99,14 +107,22 @@ SlotState ReadSlot(std::string_view slot, uint32_t body_crc) {
     return state;
 }
 
-// The whole record starting at `at`, or nothing.
-std::optional<ParsedTaskRecord> RecordAt(std::string_view bytes, size_t at) {
+// The body length of a whole, checked block head at `at`, or nothing.
+std::optional<uint32_t> BodySizeAt(std::string_view bytes, size_t at, uint32_t max_body) {
     if (bytes.size() - at < kBlockHeadSize || GetU32(bytes, at) != kRecordMagic) return std::nullopt;
     if (CrcOf(bytes.substr(at, 12)) != GetU32(bytes, at + 12)) return std::nullopt;
     const uint32_t body_size = GetU32(bytes, at + 4);
-    if (body_size > kMaxBody || bytes.size() - at - kBlockHeadSize < uint64_t{body_size} + 2 * kSlotSize) {
-        return std::nullopt;
-    }
+    if (body_size > max_body) return std::nullopt;
+    return body_size;
+}
+
+uint64_t BlockSize(uint32_t body_size) { return kBlockHeadSize + uint64_t{body_size} + 2 * kSlotSize; }
+
+// The whole record starting at `at`, or nothing.
+std::optional<ParsedTaskRecord> RecordAt(std::string_view bytes, size_t at, uint32_t max_body) {
+    const std::optional<uint32_t> size = BodySizeAt(bytes, at, max_body);
+    if (!size || bytes.size() - at < BlockSize(*size)) return std::nullopt;
+    const uint32_t body_size = *size;
     const std::string_view body = bytes.substr(at + kBlockHeadSize, body_size);
     const uint32_t body_crc = GetU32(bytes, at + 8);
     if (CrcOf(body) != body_crc) return std::nullopt;
@@ -154,7 +170,9 @@ std::string TaskRecordBlock(const TaskRecord& record, uint32_t sequence) {
     return block;
 }
 
-ParsedTaskFile ParseTaskListFile(std::string_view bytes) {
+bool TaskRecordFits(const TaskRecord& record, uint32_t max_body) { return BodySize(record) <= max_body; }
+
+ParsedTaskFile ParseTaskListFile(std::string_view bytes, uint32_t max_body) {
     ParsedTaskFile file;
     if (bytes.empty()) {
         file.recognised = true;
@@ -164,12 +182,16 @@ ParsedTaskFile ParseTaskListFile(std::string_view bytes) {
     file.recognised = true;
     file.valid_end = kHeadSize;
     size_t at = kHeadSize;
-    // A damaged stretch is stepped over byte by byte until the next whole record.
+    // A damaged stretch is stepped over byte by byte until the next whole record. A block
+    // whose head is whole goes as one, so nothing inside its texts (a torn last write of a
+    // URL holding record bytes, say) is ever taken for a record.
     while (bytes.size() - at >= kBlockHeadSize) {
-        if (std::optional<ParsedTaskRecord> parsed = RecordAt(bytes, at)) {
+        if (std::optional<ParsedTaskRecord> parsed = RecordAt(bytes, at, max_body)) {
             at = static_cast<size_t>(BlockEnd(*parsed));
             file.valid_end = at;
             file.records.push_back(std::move(*parsed));
+        } else if (const std::optional<uint32_t> body_size = BodySizeAt(bytes, at, max_body)) {
+            at = bytes.size() - at < BlockSize(*body_size) ? bytes.size() : at + static_cast<size_t>(BlockSize(*body_size));
         } else {
             ++at;
         }
@@ -197,7 +219,7 @@ bool TaskListFile::Load() {
         storage_.Close();
         return false;
     }
-    ParsedTaskFile parsed = ParseTaskListFile(bytes);
+    ParsedTaskFile parsed = ParseTaskListFile(bytes, max_body_);
     if (!parsed.recognised) {
         // Someone else's file, or a newer one of ours: it stays, under another name.
         return storage_.SetAside() && Create();
@@ -232,14 +254,16 @@ ParsedTaskRecord* TaskListFile::Find(const std::string& task_id) {
 }
 
 bool TaskListFile::Insert(const TaskRecord& record) {
-    if (!Load()) return false;
+    // One the reader would skip is not written at all.
+    if (!Load() || !TaskRecordFits(record, max_body_)) return false;
     const std::string block = TaskRecordBlock(record);
+    std::optional<ParsedTaskRecord> parsed = RecordAt(block, 0, max_body_);
+    if (!parsed) return false;
     if (!storage_.WriteAt(end_, block) || !storage_.Flush()) {
         // What reached the file is no whole record; the next load cuts it off.
         Unload();
         return false;
     }
-    std::optional<ParsedTaskRecord> parsed = RecordAt(block, 0);
     parsed->offset += end_;
     parsed->slot_offset += end_;
     end_ += block.size();
@@ -269,6 +293,12 @@ bool TaskListFile::Update(const std::string& task_id, std::optional<int32_t> sta
     const int32_t new_status = status.value_or(entry->record.status);
     const int32_t new_progress = progress.value_or(entry->record.progress);
     if (new_status == entry->record.status && new_progress == entry->record.progress) return true;
+    if (entry->sequence == kLastSequence) {
+        // No later slot can be told from an empty one: the file is written anew.
+        entry->record.status = new_status;
+        entry->record.progress = new_progress;
+        return Rewrite();
+    }
     return WriteSlot(*entry, 0, new_status, new_progress);
 }
 
@@ -277,6 +307,9 @@ bool TaskListFile::Rename(const std::string& task_id, const std::string& filenam
     ParsedTaskRecord* entry = Find(task_id);
     if (!entry) return false;
     if (entry->record.filename == filename) return Update(task_id, status, std::nullopt);
+    TaskRecord renamed = entry->record;
+    renamed.filename = filename;
+    if (!TaskRecordFits(renamed, max_body_)) return false;
     entry->record.filename = filename;
     if (status) entry->record.status = *status;
     return Rewrite();
@@ -286,13 +319,19 @@ bool TaskListFile::Delete(const std::string& task_id) {
     if (!Load()) return false;
     ParsedTaskRecord* entry = Find(task_id);
     if (!entry) return false;
+    const size_t position = static_cast<size_t>(entry - entries_.data());
+    if (entry->sequence == kLastSequence) {
+        // No mark can follow the last slot; the rewrite alone puts the file in place.
+        entries_.erase(entries_.begin() + position);
+        return Rewrite();
+    }
     // Marked first: from here on the record is gone, whatever happens to the rewrite.
     if (!WriteSlot(*entry, kDeletedFlag, entry->record.status, entry->record.progress)) return false;
     if (!storage_.Flush()) {
         Unload();
         return false;
     }
-    entries_.erase(entries_.begin() + (entry - entries_.data()));
+    entries_.erase(entries_.begin() + position);
     return Rewrite();
 }
 
@@ -303,7 +342,7 @@ bool TaskListFile::Rewrite() {
         Unload();
         return false;
     }
-    Index(ParseTaskListFile(bytes));
+    Index(ParseTaskListFile(bytes, max_body_));
     return true;
 }
 

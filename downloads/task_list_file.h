@@ -12,7 +12,8 @@
 // A record counts when its head, body and at least one slot are whole; the slot with the
 // higher sequence holds its state. An update writes the older slot only, so a torn write
 // leaves the other one; inserts append; a deletion marks the record deleted and then the
-// file is written anew beside and put in place in one step. Texts are kept whole.
+// file is written anew beside and put in place in one step. Texts are kept whole, up to
+// a body of kMaxTaskRecordBody bytes: a longer record is refused, never written.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -39,10 +40,16 @@ struct ParsedTaskFile {
     uint64_t valid_end = 0;   // end of the last whole record (or of the head)
 };
 
-// Reads whatever the bytes hold: never fails, skips what is not whole.
-ParsedTaskFile ParseTaskListFile(std::string_view bytes);
+// No record of ours comes near this; a longer length is damage.
+constexpr uint32_t kMaxTaskRecordBody = 64u << 20;
+
+// Reads whatever the bytes hold: never fails, skips what is not whole. A body longer
+// than max_body counts as damage.
+ParsedTaskFile ParseTaskListFile(std::string_view bytes, uint32_t max_body = kMaxTaskRecordBody);
 std::string TaskListFileHead();
 std::string TaskRecordBlock(const TaskRecord& record, uint32_t sequence = 1);
+// Whether the record's body stays within max_body, so that the reader takes it back.
+bool TaskRecordFits(const TaskRecord& record, uint32_t max_body = kMaxTaskRecordBody);
 
 // Where the file's bytes live. Each call is one step that may be cut short (by a kill);
 // a false result means the step did not finish.
@@ -66,7 +73,8 @@ public:
 
 class TaskListFile {
 public:
-    explicit TaskListFile(TaskFileStorage& storage) : storage_(storage) {}
+    explicit TaskListFile(TaskFileStorage& storage, uint32_t max_body = kMaxTaskRecordBody)
+        : storage_(storage), max_body_(max_body) {}
 
     // Opens and indexes the file once (creating it when missing); false when it can be
     // neither read nor made, and then nothing else changes it.
@@ -76,10 +84,12 @@ public:
     // The file made anew with the head only.
     bool Create();
 
+    // A record that does not fit is refused: false, and nothing is written.
     bool Insert(const TaskRecord& record);
     // The first record with the id; nothing when there is none.
     bool Update(const std::string& task_id, std::optional<int32_t> status, std::optional<int32_t> progress);
-    // A new file name (with a status) is a new body: the file is written anew.
+    // A new file name (with a status) is a new body: the file is written anew. A name that
+    // makes the record too long is refused as Insert refuses it.
     bool Rename(const std::string& task_id, const std::string& filename, std::optional<int32_t> status);
     bool Delete(const std::string& task_id);
     // The records in file order (after Load).
@@ -93,6 +103,7 @@ private:
     void Index(ParsedTaskFile parsed);
 
     TaskFileStorage& storage_;
+    const uint32_t max_body_;
     bool loaded_ = false;
     std::vector<ParsedTaskRecord> entries_;  // live records only
     std::unordered_map<std::string, size_t> first_;  // id -> position of its first record

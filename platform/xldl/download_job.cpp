@@ -35,7 +35,8 @@ JobRequest ReadJobRequest(const unsigned char* param) {
     JobRequest request;
     request.url = Utf8Of(WideField(param, PlaceOf(kTaskParamFields, "szTaskUrl")));
     request.cookie = Utf8Of(WideField(param, PlaceOf(kTaskParamFields, "szCookies")));
-    request.file_name = WideField(param, PlaceOf(kTaskParamFields, "szFilename"));
+    request.asked_name = WideField(param, PlaceOf(kTaskParamFields, "szFilename"));
+    request.file_name = request.asked_name;
     request.folder = WideField(param, PlaceOf(kTaskParamFields, "szSavePath"));
     request.resume = Flag(param, PlaceOf(kTaskParamFields, "IsResume"));
     request.auto_rename = !Flag(param, PlaceOf(kTaskParamFields, "DisableAutoRename"));

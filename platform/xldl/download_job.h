@@ -13,7 +13,8 @@ struct JobRequest {
     std::string url;     // UTF-8
     std::string cookie;  // UTF-8
     std::wstring folder;
-    std::wstring file_name;
+    std::wstring asked_name;  // the creation record's file name
+    std::wstring file_name;   // the name the job works under: the asked one unless it was taken
     bool resume = true;
     bool auto_rename = true;
 };
@@ -37,6 +38,7 @@ public:
     void Join();
     // A consistent snapshot in the task-status record's bytes.
     void FillInfo(unsigned char* info) const;
+    const JobRequest& request() const { return request_; }
 
 private:
     struct Outcome {

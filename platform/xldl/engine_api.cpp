@@ -33,6 +33,43 @@ DownloadJob* Find(Engine& engine, intptr_t task) {
     return found != engine.jobs.end() ? found->second.get() : nullptr;
 }
 
+std::wstring Lowered(std::wstring text) {
+    CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
+
+bool SameFolder(const std::wstring& a, const std::wstring& b) {
+    const auto trimmed = [](std::wstring folder) {
+        while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+        return Lowered(folder);
+    };
+    return trimmed(a) == trimmed(b);
+}
+
+bool WorksUnder(const Engine& engine, const std::wstring& folder, const std::wstring& name) {
+    for (const auto& [handle, job] : engine.jobs) {
+        if (SameFolder(job->request().folder, folder) && Lowered(job->request().file_name) == Lowered(name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A job never opens another download's ".td": while another job of this engine works under
+// its name, or a ".td" of it is not this download's, it takes the next free name, as the
+// final rename counts. Empty when none is free (or renaming is off): the job then fails.
+std::wstring WorkingName(const Engine& engine, const JobRequest& request) {
+    if (!IsPlainFileName(request.asked_name)) return request.asked_name;  // refused at the start
+    const int tries = request.auto_rename ? 1000 : 1;
+    for (int n = 0; n < tries; ++n) {
+        const std::wstring name = NumberedName(request.asked_name, n);
+        if (!WorksUnder(engine, request.folder, name) && PartialFile(request.folder, name).IsFreeFor(request.url)) {
+            return name;
+        }
+    }
+    return L"";
+}
+
 // Runs the action on the task's job, one call at a time; FALSE for an unknown task.
 template <class Action>
 BOOL WithJob(intptr_t task, Action action) {
@@ -70,7 +107,9 @@ intptr_t WINAPI XL_CreateTask(const void* param) {
     std::lock_guard<std::mutex> hold(engine.mutex);
     if (!engine.started || !param || engine.last_handle == INT32_MAX) return 0;
     const int32_t handle = ++engine.last_handle;
-    engine.jobs[handle] = std::make_unique<DownloadJob>(ReadJobRequest(static_cast<const unsigned char*>(param)));
+    JobRequest request = ReadJobRequest(static_cast<const unsigned char*>(param));
+    request.file_name = WorkingName(engine, request);
+    engine.jobs[handle] = std::make_unique<DownloadJob>(std::move(request));
     return handle;
 }
 
@@ -98,8 +137,19 @@ BOOL WINAPI XL_DeleteTask(intptr_t task) {
 BOOL WINAPI XL_DelTempFile(const void* param) {
     if (!param) return FALSE;
     const JobRequest request = ReadJobRequest(static_cast<const unsigned char*>(param));
-    if (!IsPlainFileName(request.file_name)) return FALSE;
-    return PartialFile(request.folder, request.file_name).Remove();
+    Engine& engine = TheEngine();
+    std::lock_guard<std::mutex> hold(engine.mutex);
+    // The files of the job made from this record, under the name it works under.
+    for (const auto& [handle, job] : engine.jobs) {
+        const JobRequest& made = job->request();
+        if (made.url == request.url && made.asked_name == request.asked_name && SameFolder(made.folder, request.folder)) {
+            return IsPlainFileName(made.file_name) && PartialFile(made.folder, made.file_name).Remove();
+        }
+    }
+    // Without one, only files of this download, and none that another job works with.
+    if (!IsPlainFileName(request.file_name) || WorksUnder(engine, request.folder, request.file_name)) return FALSE;
+    const PartialFile files(request.folder, request.file_name);
+    return files.IsFreeFor(request.url) && files.Remove();
 }
 
 }  // extern "C"

@@ -2,6 +2,8 @@
 
 #include <shlobj.h>
 
+#include <cwctype>
+
 #include <vector>
 
 #include "utf8_text.h"
@@ -27,14 +29,36 @@ int64_t SizeOf(const std::wstring& path) {
     return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
+// Windows opens the device, not a file, for these names with any extension.
+bool IsDeviceName(const std::wstring& name) {
+    std::wstring base = name.substr(0, name.find(L'.'));
+    while (!base.empty() && base.back() == L' ') base.pop_back();
+    for (wchar_t& c : base) c = static_cast<wchar_t>(towlower(c));
+    if (base == L"con" || base == L"prn" || base == L"aux" || base == L"nul" || base == L"conin$" ||
+        base == L"conout$") {
+        return true;
+    }
+    return base.size() == 4 && (base.compare(0, 3, L"com") == 0 || base.compare(0, 3, L"lpt") == 0) &&
+           base[3] >= L'0' && base[3] <= L'9';
+}
+
 }  // namespace
 
 bool IsPlainFileName(const std::wstring& name) {
-    if (name.empty() || name == L"." || name == L"..") return false;
+    if (name.empty() || name.back() == L'.' || name.back() == L' ' || IsDeviceName(name)) return false;
     for (wchar_t c : name) {
         if (c < 32 || wcschr(L"\\/:*?\"<>|", c)) return false;
     }
     return true;
+}
+
+std::wstring NumberedName(const std::wstring& name, int n) {
+    if (n == 0) return name;
+    const size_t dot = name.rfind(L'.');
+    const bool has_extension = dot != std::wstring::npos && dot > 0;
+    const std::wstring stem = has_extension ? name.substr(0, dot) : name;
+    const std::wstring extension = has_extension ? name.substr(dot) : L"";
+    return stem + L"(" + std::to_wstring(n) + L")" + extension;
 }
 
 PartialFile::PartialFile(std::wstring folder, std::wstring file_name)
@@ -42,6 +66,14 @@ PartialFile::PartialFile(std::wstring folder, std::wstring file_name)
       file_name_(std::move(file_name)),
       data_path_(Joined(folder_, file_name_ + L".td")),
       record_path_(data_path_ + L".cfg") {}
+
+bool PartialFile::IsFreeFor(const std::string& url) const {
+    // A record without its ".td" (a finished download's) still speaks for its download.
+    if (const auto record = ReadRecord()) return record->url == url;
+    if (Exists(record_path_)) return false;  // a record that reads as no record of ours
+    // Nothing there, or an empty file begun before any byte came: nothing to lose.
+    return !Exists(data_path_) || SizeOf(data_path_) == 0;
+}
 
 bool PartialFile::Open() {
     Close();
@@ -114,13 +146,9 @@ bool PartialFile::WriteRecord(const ResumeRecord& record) const {
 
 std::wstring PartialFile::Finish(bool auto_rename, ResumeRecord finished) {
     Close();
-    const size_t dot = file_name_.rfind(L'.');
-    const bool has_extension = dot != std::wstring::npos && dot > 0;
-    const std::wstring stem = has_extension ? file_name_.substr(0, dot) : file_name_;
-    const std::wstring extension = has_extension ? file_name_.substr(dot) : L"";
     const int tries = auto_rename ? 1000 : 1;
     for (int n = 0; n < tries; ++n) {
-        const std::wstring name = n == 0 ? file_name_ : stem + L"(" + std::to_wstring(n) + L")" + extension;
+        const std::wstring name = NumberedName(file_name_, n);
         const std::wstring path = Joined(folder_, name);
         if (Exists(path)) continue;
         // The record names the file before the move: a kill right after it leaves the

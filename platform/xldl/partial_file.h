@@ -13,8 +13,11 @@
 #include "resume_record.h"
 
 // A file name that stays inside its folder: no path separators, no drive or stream
-// colon, no characters Windows refuses, not "." or "..".
+// colon, no characters Windows refuses, not "." or "..", no trailing dot or space (Windows
+// would drop them) and no reserved device name ("CON", "aux.txt", ...).
 bool IsPlainFileName(const std::wstring& name);
+// The name, or for n > 0 "<stem>(n)<ext>": the names a taken one gives way to.
+std::wstring NumberedName(const std::wstring& name, int n);
 
 // A finished download's file: the name it took, empty when none could be given.
 struct FinishedFile {
@@ -29,6 +32,9 @@ public:
     PartialFile(const PartialFile&) = delete;
     PartialFile& operator=(const PartialFile&) = delete;
 
+    // Whether the download of `url` may work under this name: the record there is of that
+    // download, or there is no record and no ".td" file but an empty one.
+    bool IsFreeFor(const std::string& url) const;
     // Creates the save folder when missing and opens (or creates) the ".td" file.
     bool Open();
     void Close();

@@ -259,13 +259,17 @@ def test_a_record_of_a_finished_download_is_trusted_only_with_its_file(folder, n
 
 
 @pytest.mark.parametrize("name", ["one.bin", "four.bin"])
-def test_a_write_failure_fails_with_code_2_and_keeps_the_partial_file(folder, nginx, save, name):
+def test_a_write_failure_fails_with_code_2_and_keeps_the_partial_file(folder, nginx, files, save, name):
     save.mkdir()
     (save / f"{name}.td").symlink_to("/dev/full")  # every write fails for want of space
+    # The temporary file is this download's own (its record says so), left from an earlier start.
+    record = save / f"{name}.td.cfg"
+    record.write_text(f"url={nginx.url(name)}\netag=\nlast-modified=\ntotal=-1\nfinished=\n")
     report = download(folder, nginx.url(name), save, name)
     assert (report["stat"], report["fail"]) == ("1", "2")
-    # The file was begun (its resume record is there): the body's bytes are what failed.
-    assert (save / f"{name}.td").is_symlink() and (save / f"{name}.td.cfg").exists()
+    # The file was begun anew (its record names the length): the body's bytes are what failed.
+    assert (save / f"{name}.td").is_symlink()
+    assert f"total={(files / name).stat().st_size}" in record.read_text().splitlines()
     assert not (save / name).exists()
 
 
@@ -286,20 +290,30 @@ def test_unsupported_address_kinds_fail_at_once(folder, save):
 def test_a_save_folder_that_cannot_be_made_or_written_fails_with_code_1(folder, nginx, tmp_path):
     blocker = tmp_path / "plain-file"
     blocker.write_text("not a folder")
-    occupied = tmp_path / "occupied"
-    (occupied / "o.bin.td").mkdir(parents=True)  # the temporary file's name is taken by a folder
-    for save, name in [(blocker / "sub", "o.bin"), (occupied, "o.bin")]:
-        report = download(folder, nginx.url("one.bin"), save, name)
-        assert (report["stat"], report["fail"]) == ("1", "1"), save
+    report = download(folder, nginx.url("one.bin"), blocker / "sub", "o.bin")
+    assert (report["stat"], report["fail"]) == ("1", "1")
     assert blocker.read_text() == "not a folder"
 
 
-def test_a_file_name_cannot_leave_its_folder(folder, nginx, tmp_path):
+def test_a_temporary_name_taken_by_something_else_gives_way_to_the_next_free_name(folder, nginx, files, tmp_path):
+    occupied = tmp_path / "occupied"
+    (occupied / "o.bin.td").mkdir(parents=True)  # a folder holds the temporary file's name
+    (occupied / "o(1).bin.td").write_bytes(b"another download's part")  # with no record of this one
+    report = download(folder, nginx.url("one.bin"), occupied, "o.bin")
+    assert (report["stat"], report["name"]) == ("4", "o(2).bin")
+    assert (occupied / "o(2).bin").read_bytes() == (files / "one.bin").read_bytes()
+    assert (occupied / "o.bin.td").is_dir() and (occupied / "o(1).bin.td").read_bytes() == b"another download's part"
+
+
+def test_a_file_name_cannot_leave_its_folder_or_name_a_device(folder, nginx, tmp_path):
     save = tmp_path / "inner"
-    for name in ["..\\outside.bin", "../outside.bin", "C:outside.bin", "a:stream", ".."]:
+    names = ["..\\outside.bin", "../outside.bin", "C:outside.bin", "a:stream", "..",
+             "CON", "nul.bin", "Aux.txt", "com1", "LPT9.tar.gz", "dot.bin.", "blank.bin "]
+    for name in names:
         report = download(folder, nginx.url("one.bin"), save, name)
         assert (report["stat"], report["fail"]) == ("1", "1"), name
     assert not list(tmp_path.rglob("outside*"))
+    assert not save.exists() or list(save.iterdir()) == []
 
 
 def test_deltempfile_removes_the_partial_download(folder, nginx, save):
@@ -325,6 +339,41 @@ def test_a_taken_name_is_never_overwritten(folder, nginx, files, save):
     assert (refused["stat"], refused["fail"]) == ("1", "4")
     assert (save / "one.bin").read_bytes() == b"earlier file"
     assert (save / "one.bin.td").read_bytes() == (files / "one.bin").read_bytes()  # kept for a later try
+
+
+def test_two_downloads_of_one_name_at_once_both_complete_whole_under_two_names(folder, nginx, files, save):
+    steps = [["init"]]
+    for task, source in (("a", "part0.bin"), ("b", "part1.bin")):
+        steps.append(["create", task, nginx.url(f"slow/{source}"), engine.windows_path(save), "same.bin"])
+    steps += [["start", "a"], ["start", "b"], ["wait", "a", "14", 60], ["wait", "b", "14", 60], ["uninit"]]
+    reports = engine.run(folder, steps)
+    a, b = last(reports, "a"), last(reports, "b")
+    assert (a["stat"], a["name"], b["stat"], b["name"]) == ("4", "same.bin", "4", "same(1).bin")
+    assert servers.sha256(save / "same.bin") == servers.sha256(files / "part0.bin")
+    assert servers.sha256(save / "same(1).bin") == servers.sha256(files / "part1.bin")
+    assert leftovers(save) == []
+
+
+@pytest.mark.parametrize("address", ["the same", "another"])
+def test_a_stopped_tasks_partial_file_is_untouched_by_a_new_task_of_its_name(folder, nginx, files, save, address):
+    partial = engine.windows_path(save / "s.bin.td")
+    newer = nginx.url("slow/four.bin" if address == "the same" else "two.bin")
+    steps = [["init"], ["create", "t", nginx.url("slow/four.bin"), engine.windows_path(save), "s.bin"],
+             ["start", "t"], ["waitbytes", "t", MIB // 2, 30], ["stop", "t"], ["wait", "t", "2", 10],
+             ["filesize", partial],
+             ["create", "n", newer, engine.windows_path(save), "s.bin"], ["start", "n"], ["wait", "n", "14", 60],
+             ["filesize", partial], ["start", "t"], ["wait", "t", "14", 60], ["uninit"]]
+    reports = engine.run(folder, steps)
+    before, after = [r for r in reports if r.get("id") == "file"]
+    stopped = engine.task_reports(reports, "t")[1]
+    assert stopped["stat"] == "2" and before == after and before["size"] == stopped["done"]
+    new, old = last(reports, "n"), last(reports, "t")
+    assert (new["stat"], new["name"]) == ("4", "s(1).bin")
+    assert servers.sha256(save / "s(1).bin") == servers.sha256(files / ("four.bin" if address == "the same" else "two.bin"))
+    # The stopped task carries on from its own bytes, to the whole file.
+    assert (old["stat"], old["name"]) == ("4", "s.bin")
+    assert servers.sha256(save / "s.bin") == servers.sha256(files / "four.bin")
+    assert [r[2] for r in nginx.requests() if r[2].startswith("bytes=")][-1] == f"bytes={stopped['done']}-"
 
 
 def test_a_short_body_never_completes(folder, faults, save):

@@ -12,6 +12,7 @@ import pytest
 
 import download_host
 import servers
+import wine
 
 KIB = 1024
 MIB = 1 << 20
@@ -20,7 +21,7 @@ MIB = 1 << 20
 @pytest.fixture(scope="module")
 def files(tmp_path_factory):
     root = tmp_path_factory.mktemp("files")
-    for name, size in [("small.bin", 300 * KIB), ("one.bin", MIB), ("run.bat", 0)]:
+    for name, size in [("small.bin", 300 * KIB), ("one.bin", MIB), ("four.bin", 4 * MIB), ("run.bat", 0)]:
         (root / name).write_bytes(os.urandom(size))
     (root / "run.bat").write_bytes(b"echo ran > ran.txt\r\n")
     return root
@@ -305,12 +306,13 @@ def test_the_destroy_sequence_stops_everything_and_starts_nothing(hosts, faults)
 def test_force_finish_takes_the_temporary_file_unless_the_name_is_taken(hosts, faults):
     host = hosts()
     host.command("limit", value=2)
-    taken = host.save / "taken.bin"
-    taken.write_bytes(b"the user's")
     free = host.add("free.bin", faults.url("stall/50000"), size=50000)
     blocked = host.add("taken.bin", faults.url("stall/50001"), size=50001)
     for task in (free, blocked):
         host.wait_call("set_status", task, "1", timeout=30)
+    # The user's file takes the name once the task has it.
+    taken = host.save / "taken.bin"
+    taken.write_bytes(b"the user's")
     host.menu("force_finish", free)
     host.menu("force_finish", blocked)
     tasks, listing = host.tasks()
@@ -319,14 +321,121 @@ def test_force_finish_takes_the_temporary_file_unless_the_name_is_taken(hosts, f
     assert host.calls("set_progress", free)[-1][2] == [free, "100"]
     assert servers.body(50000).startswith((host.save / "free.bin").read_bytes())
     assert not list(host.save.glob("free.bin.td*"))
-    # The copy found the name taken: the task keeps its status and its temporary file.
-    assert tasks[blocked]["status"] == 1 and not tasks[blocked]["started"] and listing["running_count"] == 0
+    # The copy found the name taken: the task keeps its status and goes on downloading in a
+    # new engine task from its kept temporary file, and the user hears of the failure.
+    assert tasks[blocked]["status"] == 1 and tasks[blocked]["started"] and tasks[blocked]["has_engine_task"]
+    assert listing["running_count"] == 1
+    assert [(m["text"], m["error"]) for m in host.messages("toast")] == [("taken.bin下载失败", True)]
     assert taken.read_bytes() == b"the user's" and (host.save / "taken.bin.td").exists()
     host.kill()
     host = hosts()
     host.command("limit", value=0)
     host.command("restore")
     assert host.tasks()[0][free]["status"] == 3
+
+
+@pytest.mark.parametrize("state", ["downloading", "paused"])
+def test_force_finish_with_the_name_taken_then_start_completes_the_download(hosts, nginx, files, state):
+    host = hosts()
+    task = host.add("ff.bin", nginx.url("slow/four.bin"), size=4 * MIB)
+    host.wait_call("set_status", task, "1", timeout=30)
+    partial = host.save / "ff.bin.td"
+    host.wait(lambda: partial.exists() and partial.stat().st_size > 0, 30, "the first bytes")
+    if state == "paused":
+        host.menu("pause", task)
+        host.wait_call("set_status", task, "2", timeout=30)
+    # Taken after the task was created with the name.
+    mine = host.save / "ff.bin"
+    mine.write_bytes(b"the user's")
+    host.menu("force_finish", task)
+    tasks, _ = host.tasks()
+    assert tasks[task]["status"] == (1 if state == "downloading" else 2) and tasks[task]["has_engine_task"]
+    assert host.messages("toast")[-1]["text"] == "ff.bin下载失败"
+    host.menu("start", task)
+    host.wait_call("set_status", task, "3", "已完成", timeout=90)
+    tasks, listing = host.tasks()
+    # The engine gave the finished file the next free name; the task follows it.
+    assert tasks[task]["file_name"] == "ff(1).bin" and listing["running_count"] == 0
+    assert digest(host.save / "ff(1).bin") == digest(files / "four.bin")
+    assert mine.read_bytes() == b"the user's"
+    assert not list(host.save.glob("*.td*"))
+
+
+def test_a_new_download_takes_the_next_free_name_as_it_is_created(hosts, nginx, files):
+    host = hosts()
+    host.command("limit", value=0)
+    host.save.mkdir(exist_ok=True)
+    (host.save / "示例说明.txt").write_bytes(b"the user's")
+    (host.save / "y.bin.td").write_bytes(b"another download's part")
+    # (name asked, name given, why)
+    cases = [("示例说明.txt", "示例说明(1).txt", "a file of the name"),
+             ("示例说明.txt", "示例说明(2).txt", "another task of the name, not begun"),
+             ("y.bin", "y(1).bin", "another download's temporary file"),
+             ("z.bin", "z.bin", "nothing")]
+    ids = [host.add(asked, nginx.url("small.bin"), size=300 * KIB) for asked, _, _ in cases]
+    for task, (_, given, why) in zip(ids, cases):
+        assert host.calls("add_list", task)[0][2] == [task, given, "300.0KB"], why
+    host.command("limit", value=4)
+    for task in ids:
+        host.wait_call("set_status", task, "3", "已完成", timeout=60)
+    tasks, _ = host.tasks()
+    for task, (_, given, why) in zip(ids, cases):
+        assert tasks[task]["file_name"] == given, why
+        assert digest(host.save / given) == digest(files / "small.bin"), why
+    assert (host.save / "示例说明.txt").read_bytes() == b"the user's"
+    assert (host.save / "y.bin.td").read_bytes() == b"another download's part"
+    host.kill()
+    # The list file holds the same names.
+    host = hosts()
+    host.command("limit", value=0)
+    host.command("restore")
+    assert [t["file_name"] for t in host.tasks()[0].values()] == [given for _, given, _ in cases]
+
+
+def test_a_task_the_list_file_cannot_keep_is_not_added_and_the_user_hears_of_it(hosts, tmp_path):
+    host = hosts()
+    host.command("limit", value=0)
+    kept = host.add("kept.bin", "http://127.0.0.1:1/k", size=1)
+    before = (tmp_path / "run" / "down_list.dat").read_bytes()
+    # A cookie of 64 MiB and a byte, as a page may send: over what a record can hold.
+    refused = host.command("add", file_name="huge.bin", url="http://127.0.0.1:1/h", size=1,
+                           cookie_length=64 * MIB + 1, timeout=120)["task_id"]
+    assert refused == ""
+    assert [(m["text"], m["error"]) for m in host.messages("toast")] == [("huge.bin下载失败", True)]
+    assert [c[2][1] for c in host.calls("add_list")] == ["kept.bin"]
+    tasks, listing = host.tasks()
+    assert list(tasks) == [kept] and listing["task_count"] == 1
+    assert (tmp_path / "run" / "down_list.dat").read_bytes() == before
+    later = host.add("later.bin", "http://127.0.0.1:1/l", size=1)
+    host.kill()
+    host = hosts()
+    host.command("limit", value=0)
+    host.command("restore")
+    assert list(host.tasks()[0]) == [kept, later]
+
+
+def test_no_path_is_built_from_a_name_that_leaves_the_save_folder(hosts, tmp_path):
+    run = tmp_path / "run"
+    host = hosts()  # makes the run folder
+    host.kill()
+    victim = run / "victim.bin"
+    victim.write_bytes(b"outside the save folder")
+    (run / "copied.bin.td").write_bytes(b"would be copied out")
+    save = wine.windows_path(run / "down").encode()
+    # 0xFF leads no GBK character: the backslashes and ".." parts after it are real ones.
+    (run / "down_list.dat").write_bytes(list_file([
+        (b"done", save, b"\xff\\..\\..\\victim.bin", 5, b"http://127.0.0.1:1/a", b"", 3, 100),
+        (b"paused", save, b"\xff\\..\\..\\copied.bin", 5, b"http://127.0.0.1:1/b", b"", 2, 30),
+    ]))
+    host = hosts()
+    host.command("limit", value=0)
+    host.command("restore")
+    for command, task in [("force_finish", "paused"), ("open_file", "done"), ("delete", "done")]:
+        host.menu(command, task)
+    assert victim.read_bytes() == b"outside the save folder"
+    assert not (run / "copied.bin").exists()
+    tasks, _ = host.tasks()
+    assert "done" not in tasks and tasks["paused"]["status"] == 2
 
 
 def test_a_missing_list_file_is_made_at_the_first_operation(hosts, tmp_path):

@@ -14,6 +14,7 @@
 //   {"type":"tick","running_count":N,"started":S}                after each poll (S: tasks started)
 // Commands ({"type":KIND,"id":ID,...}; texts in UTF-8):
 //   add (file_name, size, url, cookie, save_path)  as the new-download dialog adds; done has task_id
+//       (cookie_length N instead of cookie: a cookie of N bytes "c")
 //   file_menu (command, task_id, third)   restore   limit (value)   retries (value)
 //   record (task_id, save_path, file_name, size, url, cookie, status, progress)  stored as it is
 //   list: done has tasks, running_count, task_count   stop_scheduler
@@ -128,9 +129,13 @@ void RunCommand(const nlohmann::json& message) {
     const std::string kind = message.value("type", "");
     nlohmann::json done = {{"type", "done"}, {"inject", kind}, {"id", message.value("id", nlohmann::json())}};
     if (kind == "add") {
+        // A cookie longer than a line of the channel comes as its length in "c" bytes.
+        const std::string cookie = message.contains("cookie_length")
+                                       ? std::string(message.value("cookie_length", size_t{0}), 'c')
+                                       : Gbk(message, "cookie");
         done["task_id"] = AddTask("", -1, message.contains("save_path") ? Gbk(message, "save_path") : save_path,
                                   Gbk(message, "file_name"), message.value("size", int64_t{0}), Gbk(message, "url"), 0,
-                                  Gbk(message, "cookie"), true);
+                                  cookie, true);
     } else if (kind == "file_menu") {
         RunFileMenuCommand(Gbk(message, "command"), Gbk(message, "task_id"));
     } else if (kind == "restore") {

@@ -29,10 +29,80 @@ TEST(DownloadNames, PageFileNameStaysInsideTheSaveFolder) {
         {"1:x", "1:x"},
         {"下载\\文件.zip", "下载\\文件.zip"},
         // GBK 0x905C: a two-byte character whose second byte is a backslash.
-        {"\x90\x5c..\\x", "\x90\x5c..\\x"},
+        {"\x90\x5c..\\x", "\x90\x5c\\x"},
         {"\x90\x5c\\..\\x", "\x90\x5c\\x"},
+        {"\xFE\x5c\\..\\x", "\xFE\x5c\\x"},
+        // 0xFF leads no GBK character, and a lead byte before a byte that trails none is alone.
+        {"\xFF\\..\\..\\x", "\xFF\\x"},
+        {"\xFF\x5c..\x5c..\x5cx", "\xFF\\x"},
+        {"\x81/../../x", "\x81/x"},
+        // Reserved device names, with any extension and in any case, and trailing dots and spaces.
+        {"CON", "_CON"},
+        {"nul", "_nul"},
+        {"COM1", "_COM1"},
+        {"lpt9.tar.gz", "_lpt9.tar.gz"},
+        {"aux.txt", "_aux.txt"},
+        {"Con .txt", "_Con .txt"},
+        {"sub\\prn", "sub\\_prn"},
+        {"COM10", "COM10"},
+        {"CONSOLE.txt", "CONSOLE.txt"},
+        {"_CON", "_CON"},
+        {"name.txt.", "name.txt"},
+        {"name . . ", "name"},
+        {"CON. ", "_CON"},
+        {"sub. \\x", "sub\\x"},
+        {" . \\x", "x"},
+        {"...", ""},
+        {"\xD6\xD0. ", "\xD6\xD0"},
     };
-    for (const auto& c : cases) EXPECT_EQ(NameInsideSaveFolder(c.sent), c.kept) << c.sent;
+    for (const auto& c : cases) {
+        EXPECT_EQ(NameInsideSaveFolder(c.sent), c.kept) << c.sent;
+        // What the cleaning gives passes the check that every task path passes.
+        EXPECT_EQ(IsNameInsideSaveFolder(c.kept), !std::string(c.kept).empty()) << c.sent;
+    }
+}
+
+TEST(DownloadNames, APathIsBuiltOnlyFromANameThatStaysInside) {
+    const struct {
+        const char* folder;
+        const char* name;
+        const char* path;
+    } cases[] = {
+        {"C:\\down", "a.bin", "C:\\down\\a.bin"},
+        {"C:\\down\\", "a.bin", "C:\\down\\a.bin"},
+        {"C:\\down/", "a.bin", "C:\\down/a.bin"},
+        // The folder's last character ends in 0x5C but is no separator.
+        {"C:\\\x90\x5c", "a.bin", "C:\\\x90\x5c\\a.bin"},
+        {"C:\\down", "\xFF\\..\\..\\x", ""},
+        {"C:\\down", "..\\x", ""},
+        {"C:\\down", "C:\\x", ""},
+        {"C:\\down", "CON", ""},
+        {"C:\\down", "a.bin ", ""},
+        {"C:\\down", "", ""},
+        {"C:\\down", "_CON", "C:\\down\\_CON"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TaskFilePath(c.folder, c.name), c.path) << c.folder << " " << c.name;
+}
+
+TEST(DownloadNames, TheNextFreeNameCountsAsTheFinalRenameDoes) {
+    const struct {
+        const char* name;
+        int taken;  // the first names taken
+        const char* free;
+    } cases[] = {
+        {"x.txt", 0, "x.txt"},
+        {"x.txt", 1, "x(1).txt"},
+        {"x.txt", 3, "x(3).txt"},
+        {"\xCA\xBE\xC0\xFD\xCB\xB5\xC3\xF7.txt", 1, "\xCA\xBE\xC0\xFD\xCB\xB5\xC3\xF7(1).txt"},
+        {"a.tar.gz", 1, "a.tar(1).gz"},
+        {"noext", 1, "noext(1)"},
+        {".hidden", 1, ".hidden(1)"},
+        {"x.txt", 1000, "x.txt"},
+    };
+    for (const auto& c : cases) {
+        int asked = 0;
+        EXPECT_EQ(NextFreeName(c.name, [&](const std::string&) { return asked++ < c.taken; }), c.free) << c.name;
+    }
 }
 
 TEST(DownloadNames, OnlyTheDownloadPageDrivesTheWindow) {

@@ -4,84 +4,9 @@
 
 #include <functional>
 
+#include "memory_task_storage.h"
+
 namespace {
-
-// The file's bytes in memory, and a writer that dies after a given number of bytes or
-// steps, as a killed program would: nothing after that reaches the file.
-struct MemoryDisk {
-    std::string file;
-    bool exists = false;
-    std::string aside;
-    bool has_aside = false;
-};
-
-class MemoryStorage : public TaskFileStorage {
-public:
-    explicit MemoryStorage(MemoryDisk& disk, long budget = -1) : disk_(disk), budget_(budget) {}
-
-    bool dead() const { return dead_; }
-    bool held = false;  // another program holds the file without sharing
-
-    bool Open(bool& exists) override {
-        if (dead_ || held) return false;
-        exists = disk_.exists;
-        return true;
-    }
-    bool ReadAll(std::string& bytes) override {
-        bytes = disk_.file;
-        return !dead_;
-    }
-    bool WriteAt(uint64_t offset, std::string_view bytes) override {
-        if (!disk_.exists) return false;
-        for (size_t i = 0; i < bytes.size(); ++i) {
-            if (!Spend()) return false;
-            if (disk_.file.size() < offset + i + 1) disk_.file.resize(offset + i + 1, '\0');
-            disk_.file[offset + i] = bytes[i];
-        }
-        return true;
-    }
-    bool Truncate(uint64_t size) override {
-        if (!Spend()) return false;
-        disk_.file.resize(size);
-        return true;
-    }
-    bool Flush() override { return Spend(); }
-    bool Replace(std::string_view bytes) override {
-        // The new file is written beside: each byte is a step, and only the last step,
-        // the rename, changes what the file holds.
-        for (size_t i = 0; i < bytes.size(); ++i) {
-            if (!Spend()) return false;
-        }
-        if (!Spend()) return false;
-        disk_.file = std::string(bytes);
-        disk_.exists = true;
-        return true;
-    }
-    bool SetAside() override {
-        if (!Spend()) return false;
-        disk_.aside = disk_.file;
-        disk_.has_aside = true;
-        disk_.file.clear();
-        disk_.exists = false;
-        return true;
-    }
-    void Close() override {}
-
-private:
-    bool Spend() {
-        if (dead_) return false;
-        if (budget_ == 0) {
-            dead_ = true;
-            return false;
-        }
-        if (budget_ > 0) --budget_;
-        return true;
-    }
-
-    MemoryDisk& disk_;
-    long budget_;
-    bool dead_ = false;
-};
 
 TaskRecord Task(const std::string& id, int32_t status = -1, int32_t progress = 0) {
     return {id, "file " + id + ".bin", 1000 + static_cast<int64_t>(id.size()), "C:\\down\\", "http://h/" + id, status,
@@ -340,6 +265,104 @@ TEST(TaskListFile, AFileThatCannotBeOpenedStaysAsItIs) {
     storage.held = false;
     EXPECT_TRUE(file.Insert(Task("2")));
     EXPECT_EQ(Read(disk).size(), 2u);
+}
+
+TEST(TaskListFile, ARecordTheReaderWouldSkipIsRefusedWithNothingWritten) {
+    // A page's cookie one byte over the limit: refused, not written, nothing else changes.
+    MemoryDisk disk = Stored({Task("1")});
+    const std::string bytes = disk.file;
+    TaskRecord huge = Task("2");
+    huge.cookie.assign(kMaxTaskRecordBody + 1, 'c');
+    {
+        MemoryStorage storage(disk);
+        TaskListFile file(storage);
+        EXPECT_FALSE(file.Insert(huge));
+        EXPECT_EQ(disk.file, bytes);
+        EXPECT_TRUE(SameList(file.Records(), {Task("1")}));
+        EXPECT_TRUE(file.Insert(Task("3")));
+    }
+    EXPECT_TRUE(SameList(Read(disk), {Task("1"), Task("3")})) << Describe(Read(disk));
+}
+
+TEST(TaskListFile, TheBodyLimitHoldsForInsertAndRename) {
+    constexpr uint32_t kLimit = 200;
+    const TaskRecord base = Task("1");
+    // The block is its 16-byte head, the body and two 20-byte slots.
+    const size_t others = TaskRecordBlock(base).size() - 56 - base.filename.size();  // body without the name
+    const std::string fits(kLimit - others, 'n');
+    const std::string over(kLimit - others + 1, 'n');
+    const struct {
+        const char* name;
+        std::string filename;
+        bool stored;
+    } cases[] = {{"at the limit", fits, true}, {"one byte over", over, false}};
+    for (const auto& c : cases) {
+        TaskRecord record = base;
+        record.filename = c.filename;
+        EXPECT_EQ(TaskRecordFits(record, kLimit), c.stored) << c.name;
+        MemoryDisk disk;
+        {
+            MemoryStorage storage(disk);
+            TaskListFile file(storage, kLimit);
+            ASSERT_TRUE(file.Load());
+            EXPECT_EQ(file.Insert(record), c.stored) << c.name;
+            ASSERT_TRUE(file.Insert(Task("2")));
+        }
+        MemoryDisk copy = disk;
+        MemoryStorage reader(copy);
+        TaskListFile read(reader, kLimit);
+        ASSERT_TRUE(read.Load());
+        std::vector<TaskRecord> expected = {Task("2")};
+        if (c.stored) expected.insert(expected.begin(), record);
+        EXPECT_TRUE(SameList(read.Records(), expected)) << c.name << ": " << Describe(read.Records());
+
+        // The same name given by a rename: a record over the limit keeps its old name.
+        MemoryDisk renamed = Stored({base, Task("2")});
+        const std::string before = renamed.file;
+        {
+            MemoryStorage storage(renamed);
+            TaskListFile file(storage, kLimit);
+            EXPECT_EQ(file.Rename("1", c.filename, 3), c.stored) << c.name;
+        }
+        if (!c.stored) {
+            EXPECT_EQ(renamed.file, before) << c.name;
+        }
+        MemoryStorage again(renamed);
+        TaskListFile reread(again, kLimit);
+        ASSERT_TRUE(reread.Load());
+        ASSERT_EQ(reread.Records().size(), 2u) << c.name;
+        EXPECT_EQ(reread.Records()[0].filename, c.stored ? c.filename : base.filename) << c.name;
+        EXPECT_EQ(reread.Records()[0].status, c.stored ? 3 : base.status) << c.name;
+    }
+}
+
+TEST(TaskListFile, ATornInsertNeverYieldsTheRecordItsTextsHold) {
+    // A URL that holds a whole record block of its own; the writer dies at every step of it.
+    TaskRecord carrier = Task("1");
+    carrier.url = "http://h/" + TaskRecordBlock(Task("forged", 3, 100)) + "/x";
+    const MemoryDisk start = Stored({Task("0")});
+    ExpectOldOrNew(start, [&](TaskListFile& f) { return f.Insert(carrier); }, {Task("0")}, {Task("0"), carrier});
+}
+
+TEST(TaskListFile, AStateAfterTheLastSequenceNumberIsReadBack) {
+    const auto stored = [](uint32_t sequence) {
+        MemoryDisk disk;
+        disk.exists = true;
+        disk.file = TaskListFileHead() + TaskRecordBlock(Task("1", 1, 5), sequence) + TaskRecordBlock(Task("2"));
+        return disk;
+    };
+    for (uint32_t sequence : {0xFFFFFFFEu, 0xFFFFFFFFu}) {
+        MemoryDisk disk = stored(sequence);
+        {
+            MemoryStorage storage(disk);
+            TaskListFile file(storage);
+            ASSERT_TRUE(file.Update("1", 2, 40)) << sequence;
+            ASSERT_TRUE(file.Update("1", 3, 100)) << sequence;
+        }
+        EXPECT_TRUE(SameList(Read(disk), {Task("1", 3, 100), Task("2")})) << sequence << " " << Describe(Read(disk));
+        ExpectOldOrNew(stored(sequence), [](TaskListFile& f) { return f.Delete("1"); }, {Task("1", 1, 5), Task("2")},
+                       {Task("2")});
+    }
 }
 
 }  // namespace
