@@ -200,10 +200,18 @@ void Control::SetText(const std::string& text) {
 HFONT Control::Font() const { return font_.get() ? font_.get() : DefaultFont(); }
 
 void Control::SetFontFace(const std::string& face) {
+    ChangeFont([&face](LOGFONTA& font) { lstrcpynA(font.lfFaceName, face.c_str(), LF_FACESIZE); });
+}
+
+void Control::SetFontHeight(int pixels) {
+    ChangeFont([pixels](LOGFONTA& font) { font.lfHeight = -pixels; });  // the characters' own height
+}
+
+void Control::ChangeFont(const std::function<void(LOGFONTA&)>& change) {
     if (!window_) return;
     LOGFONTA font = {};
     GetObjectA(Font(), sizeof font, &font);
-    lstrcpynA(font.lfFaceName, face.c_str(), LF_FACESIZE);
+    change(font);
     HFONT created = CreateFontIndirectA(&font);
     if (!created) return;
     SendMessageA(window_, WM_SETFONT, reinterpret_cast<WPARAM>(created), TRUE);

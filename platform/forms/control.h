@@ -76,6 +76,8 @@ public:
     void SetText(const std::string& text);
     // Only the face changes; size and style stay as they are.
     void SetFontFace(const std::string& face);
+    // Only the height (in pixels) changes; face and style stay as they are.
+    void SetFontHeight(int pixels);
     void SetTextColour(COLORREF colour);
     // The control's own background; kNoFill (the default) shows what lies behind it.
     void SetBackground(uint32_t colour);
@@ -169,6 +171,7 @@ private:
     void PaintSelf(HDC dc) const;
     void DrawButton(const DRAWITEMSTRUCT& item) const;
     HFONT Font() const;
+    void ChangeFont(const std::function<void(LOGFONTA&)>& change);
     HBRUSH BackgroundBrush();
     COLORREF SolidBackground() const;
     void LayOutPages();
