@@ -65,6 +65,8 @@ void ShowToast(const std::string& text, bool error, int seconds) {
     // Below the main window's middle, visible or not; the left stays where it was loaded.
     toast_window.SetTop(main_window.Top() + main_window.Height() - 100);
     toast_window["时钟1"].SetInterval(1000);
-    toast_window.Show();
+    // A notice takes no activation: when it went, the activation would pass to its owner,
+    // the main window, which would then come up over the window the user works in.
+    toast_window.ShowWithoutActivating();
     toast_window.SetTopmost(true);  // above the main window, which a caller may show next
 }

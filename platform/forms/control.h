@@ -124,7 +124,8 @@ public:
     int SelectedItem() const;
     void SelectItem(int index);
 
-    // Tab controls: shows page index (from 0) and hides the others.
+    // Tab controls: shows page index (from 0) and hides the others. Without a tab strip the
+    // pages fill the whole control.
     void ShowPage(int index);
     int CurrentPage() const;
 
@@ -190,6 +191,8 @@ private:
     Cursor cursor_ = Cursor::kArrow;
     bool has_cursor_ = false;
     bool centred_text_ = false;
+    bool tab_strip_ = true;
+    int current_page_ = -1;  // of a tab control without its strip
     Picture pictures_[4];
     bool selected_ = false;
     bool hover_ = false;

@@ -96,6 +96,10 @@ void Form::Show() {
     if (window_) ShowWindow(window_, SW_SHOW);
 }
 
+void Form::ShowWithoutActivating() {
+    if (window_) ShowWindow(window_, SW_SHOWNOACTIVATE);
+}
+
 void Form::Hide() {
     if (window_) ShowWindow(window_, SW_HIDE);
 }
