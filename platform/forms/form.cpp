@@ -96,10 +96,6 @@ void Form::Show() {
     if (window_) ShowWindow(window_, SW_SHOW);
 }
 
-void Form::ShowWithoutActivating() {
-    if (window_) ShowWindow(window_, SW_SHOWNOACTIVATE);
-}
-
 void Form::Hide() {
     if (window_) ShowWindow(window_, SW_HIDE);
 }

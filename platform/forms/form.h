@@ -69,8 +69,6 @@ public:
     void On(const std::string& control, Event event, ControlHandler handler);
 
     void Show();
-    // Shown where it stands in the stacking order; the active window stays active.
-    void ShowWithoutActivating();
     void Hide();
     void Minimise();
     void Restore();

@@ -15,7 +15,8 @@ BACK = "Velmora下载器悬浮窗背景"
 
 
 def open_settings(run_folder, started, program_env, down, system=None):
-    sections = {"down": down, "system": system or {}}
+    # No association question in the way: it would stand over the window, centred as well.
+    sections = {"down": down, "system": system or {"alerted_union_magnet": 1}}
     (run_folder / "config").write_text("".join(f"[{section}]\n" + "".join(f"{k}={v}\n" for k, v in keys.items())
                                                for section, keys in sections.items()), encoding="gbk")
     program = start_main(started, run_folder, program_env)
@@ -72,8 +73,11 @@ def test_close_cross_and_no_tab_strip(run_folder, started, program_env):
     window = wine.Window(SETTINGS)
 
     # The close button shows a white cross on the bar, red while the mouse is over it.
+    left, top, width, height, _ = window.rect()
+    wine.drive("mouse", left + width + 20, top + height + 20)
     centre = (46 // 2 - 3, 29 // 2 - 3, 6, 6)
-    assert wine.wait_until(lambda: WHITE in colours_at(window, "btn_close_setting", centre))
+    assert wine.wait_until(lambda: WHITE in colours_at(window, "btn_close_setting", centre)), \
+        colours_at(window, "btn_close_setting", centre)
     assert len(colours_at(window, "btn_close_setting")) > 1
     window.move("btn_close_setting", 23, 14)
     assert wine.wait_until(lambda: any(all(abs(a - b) <= 8 for a, b in zip(c, RED))
