@@ -5,16 +5,18 @@
 #include "application.h"
 #include "config_file.h"
 #include "http_request.h"
-#include "json_document.h"
 #include "launch_slide.h"
 #include "main_window.h"
 #include "page_query_fields.h"
 #include "program_globals.h"
+#include "service_answer.h"
 #include "shell_folders.h"
-#include "text_convert.h"
 #include "wait_pumping.h"
 
 namespace {
+
+constexpr int kCountdownHeight = 36;                   // pixels, in the 50 of the label
+constexpr COLORREF kCountdownColour = RGB(30, 91, 198);  // the design's own blue
 
 // This thread never touches the window itself: each change runs on the UI thread, and the
 // controls are looked up there each time (they go when the window does).
@@ -26,10 +28,11 @@ void ShowCountdown(int seconds) {
 
 // The seconds the service asked for; its picture and what a press opens take effect at once.
 int ApplyLaunchConfiguration() {
-    const Bytes reply = HttpRequest(base_url + "client/launcher_config", {.method = 1, .text_body = "type=pc"});
     JsonDocument document;
-    document.Parse(Utf8ToGbk(reply));
-    if (document.GetText("code") != "1" || document.GetText("data.show") != "1") return 3;
+    // Anything but a proper answer keeps the design picture and its countdown.
+    if (!AskService("client/launcher_config", "type=pc", document) || document.GetText("code") != "1" ||
+        document.GetText("data.show") != "1")
+        return 3;
     const Bytes picture = HttpRequest(document.GetText("data.pic"));
     OnUi([&picture] { main_window["pic_launch"].SetPicture(picture); });
     const int countdown = ConfigNumber(document.GetText("data.wait"));
@@ -52,7 +55,13 @@ void SlideAway() {
 }  // namespace
 
 void ShowLaunchPicture() {
-    OnUi([] { main_window["bq_launch_wait"].SetFontFace(private_font.face); });
+    OnUi([] {
+        // Large in the middle of the design's white badge, which the label fills.
+        forms::Control& countdown = main_window["bq_launch_wait"];
+        countdown.SetFontHeight(kCountdownHeight);
+        countdown.SetFontFace(private_font.face);
+        countdown.SetTextColour(kCountdownColour);
+    });
     ShowCountdown(3);
     const int countdown = ApplyLaunchConfiguration();
     for (int i = 1; i <= countdown; ++i) {

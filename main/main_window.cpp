@@ -27,7 +27,7 @@ const forms::ControlRow kMainWindowControls[] = {
     {"关闭1", ControlKind::kPictureButton, "zs", 1050, 0, 46, 29, "X"},
     {"web1", ControlKind::kPictureBox, "", 0, 40, 1100, 560},
     {"pic_launch", ControlKind::kPictureBox, "", 0, 88, 1100, 560},
-    {"bq_launch_wait", ControlKind::kTransparentLabel, "pic_launch", 976, 24, 80, 50},
+    {"bq_launch_wait", ControlKind::kTransparentLabel, "pic_launch", 976, 24, 80, 50, "", forms::kCentredText},
 };
 
 void AttachHandlers() {

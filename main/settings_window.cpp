@@ -11,6 +11,10 @@
 
 forms::Form settings_window;
 
+// The installer's close cross, carried inside the program.
+Bytes CloseNormalPicture();
+Bytes CloseHoverPicture();
+
 namespace {
 
 using forms::ControlKind;
@@ -24,7 +28,8 @@ const forms::ControlRow kSettingsControls[] = {
     {"btn_set_down", ControlKind::kImageButton, "", 0, 75, 70, 35, "下载设置", forms::kHandCursor},
     {"bq_btn_sel_bg", ControlKind::kLabel, "", 0, 40, 5, 35},
     {"bq_border", ControlKind::kLabel, "", 70, 40, 1, 210},
-    {"选择夹1", ControlKind::kTabControl, "", 70, 40, 330, 210},
+    // The side buttons alone switch the pages.
+    {"选择夹1", ControlKind::kTabControl, "", 70, 40, 330, 210, "", forms::kNoTabStrip},
     {"system", ControlKind::kTabPage, "选择夹1", 0, 0, 0, 0, "system"},
     {"radio_show_float", ControlKind::kCheckButton, "system", 10, 8, 20, 20},
     {"标签2", ControlKind::kLabel, "system", 37, 6, 100, 24, "显示悬浮窗"},
@@ -54,6 +59,9 @@ void OnSettingsWindowCreated() {
     for (const char* name : {"标签1", "btn_set_down", "btn_set_system", "标签2", "标签3"})
         settings_window[name].SetFontFace(private_font.face);
     settings_window["bg_bar"].SetBackground(kBarColour);
+    forms::Control& close = settings_window["btn_close_setting"];
+    close.SetPicture(CloseNormalPicture());
+    close.SetStatePicture(forms::ButtonState::kHover, CloseHoverPicture());
     settings_window["标签1"].SetTextColour(RGB(255, 255, 255));
     settings_window["bq_btn_sel_bg"].SetBackground(kSelectionColour);
     settings_window["bq_border"].SetBackground(kBorderColour);

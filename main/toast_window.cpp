@@ -30,10 +30,28 @@ void OnToastCreated() {
     toast_window["bq_txt"].SetFontFace(private_font.face);
 }
 
+// The window that was active when the notice showed (the notice takes the activation).
+HWND active_before = nullptr;
+
+bool IsOwnVisibleWindow(HWND window) {
+    DWORD process = 0;
+    return window && IsWindowVisible(window) && GetWindowThreadProcessId(window, &process) &&
+           process == GetCurrentProcessId();
+}
+
+// Hidden while active, the notice would pass the activation to its owner, the main window,
+// which would then come up over the window the user works in (the settings window, say):
+// the window that had it before gets it back first.
+void HideToast() {
+    if (GetForegroundWindow() == toast_window.handle() && IsOwnVisibleWindow(active_before))
+        SetForegroundWindow(active_before);
+    toast_window.Hide();
+}
+
 void OnToastTick() {
     ++toast_state.ticks;
     if (toast_state.ticks >= toast_state.seconds) {
-        toast_window.Hide();
+        HideToast();
         toast_window["时钟1"].SetInterval(0);
     }
 }
@@ -42,7 +60,7 @@ void OnToastTick() {
 
 void LoadToastWindow(HWND owner) {
     toast_window.on_created = OnToastCreated;
-    toast_window.On("bq_txt", forms::Event::kLeftPressed, [](const forms::ControlEvent&) { toast_window.Hide(); });
+    toast_window.On("bq_txt", forms::Event::kLeftPressed, [](const forms::ControlEvent&) { HideToast(); });
     toast_window.On("时钟1", forms::Event::kTick, [](const forms::ControlEvent&) { OnToastTick(); });
     toast_window.Create({.caption = kToastCaption, .width = 200, .height = 35, .framed = false, .owner = owner,
                          .topmost = true},
@@ -65,6 +83,8 @@ void ShowToast(const std::string& text, bool error, int seconds) {
     // Below the main window's middle, visible or not; the left stays where it was loaded.
     toast_window.SetTop(main_window.Top() + main_window.Height() - 100);
     toast_window["时钟1"].SetInterval(1000);
+    HWND active = GetForegroundWindow();
+    if (active != toast_window.handle()) active_before = active;  // a notice over a notice keeps the first
     toast_window.Show();
     toast_window.SetTopmost(true);  // above the main window, which a caller may show next
 }

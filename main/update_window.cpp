@@ -3,12 +3,10 @@
 #include <string>
 
 #include "application.h"
-#include "http_request.h"
-#include "json_document.h"
 #include "page_query_fields.h"
 #include "program_globals.h"
+#include "service_answer.h"
 #include "shell_folders.h"
-#include "text_convert.h"
 #include "window_shadow.h"
 
 forms::Form update_window;
@@ -58,13 +56,9 @@ void LoadUpdateWindow(HWND owner) {
 }
 
 void CheckForUpdate() {
-    int status = 0;
-    const Bytes reply = HttpRequest(base_url + "client/check_update",
-                                    {.method = 1, .text_body = "type=win&ver=" + app_version, .status_out = &status});
     JsonDocument document;
-    // An error page is no answer, whatever its body says.
-    const bool answered = status >= 200 && status < 300 && document.Parse(Utf8ToGbk(reply));
-    if (!answered || document.GetText("code") != "1") {
+    if (!AskService("client/check_update", "type=win&ver=" + app_version, document) ||
+        document.GetText("code") != "1") {
         update_window.Destroy();
         return;
     }

@@ -1,6 +1,7 @@
 """A local demonstration of the web service for scripts/run.sh: the main page's links
 download two sample files and play one, all served from 127.0.0.1, and the download
 page is there. Prints the base address on its first line and serves until stopped."""
+import html
 import os
 import signal
 import sys
@@ -16,14 +17,44 @@ SAMPLES = [
 ]
 
 
-def main():
-    service = fake_service.FakeWebService()
-    links = []
+# The title of the video the page's play link plays (the first sample's bytes).
+PLAY_TITLE = "sample.bin"
+
+
+def size_text(size):
+    """A byte count as the program writes sizes: bytes, or KB, MB, GB with one decimal."""
+    if size < 1024:
+        return f"{size} B"
+    for unit in ("KB", "MB", "GB"):
+        size /= 1024
+        if size < 1024 or unit == "GB":
+            return f"{size:.1f} {unit}"
+
+
+def download_caption(name, size):
+    return f"下载 {name} ({size_text(size)})"
+
+
+def play_caption(title):
+    return f"播放 {title}"
+
+
+def main_page(service):
+    """The main page: a link to download each sample, one to play the first; each link reads
+    what it does."""
+    anchors = []
     for path, name, body in SAMPLES:
         service.pages[path] = body
-        links.append(fake_service.query_link("download", name, str(len(body)), service.url(path), "demo=1"))
-    links.append(fake_service.query_link("play", "sample.bin", "0", service.url("/files/sample.bin"), "demo=1"))
-    service.pages["/"] = fake_service.page_with_links(*links, title="Velmora demo")
+        link = fake_service.query_link("download", name, str(len(body)), service.url(path), "demo=1")
+        anchors.append((link, html.escape(download_caption(name, len(body)))))
+    link = fake_service.query_link("play", PLAY_TITLE, "0", service.url(SAMPLES[0][0]), "demo=1")
+    anchors.append((link, html.escape(play_caption(PLAY_TITLE))))
+    return fake_service.page_with_anchors(*anchors, title="Velmora demo")
+
+
+def main():
+    service = fake_service.FakeWebService()
+    service.pages["/"] = main_page(service)
     print(service.base_url, flush=True)
     stop = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stop.set())

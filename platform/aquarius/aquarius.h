@@ -39,9 +39,10 @@
 // loaded with a real HTTP(S) request (redirects followed) and the load end carries the
 // real status code (0 when no response arrived, or for an address that is not http or
 // https). The browser's child window shows the address with the status and zoom level,
-// the page's own "velmora://" links (href values found in the loaded HTML) as buttons, and
-// a log of every script the program runs. Pressing a link button raises OnQuery with the
-// link's text. A right click raises the context-menu callbacks. The local HTTP server of
+// the page's own "velmora://" links (href values found in the loaded HTML) as buttons, each
+// captioned with its anchor's text (entities decoded; the address where the anchor has no
+// text), and a log of every script the program runs. Pressing a link button raises OnQuery
+// with the link's address. A right click raises the context-menu callbacks. The local HTTP server of
 // ProxyBase::CreateServer is a real TCP server.
 //
 // Automation channel (tests only). When the environment variable VELMORA_AUTOMATION names

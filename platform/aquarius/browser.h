@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "html_links.h"
 #include "ref_counted.h"
 
 namespace aquarius {
@@ -36,7 +37,7 @@ struct BrowserView {
     std::string url;
     int status = -1;  // -1 before the first load end
     double zoom = 0;
-    std::vector<std::string> links;
+    std::vector<PageLink> links;
     int links_generation = 0;
     std::vector<std::string> log;
     size_t log_first = 0;
@@ -91,7 +92,7 @@ private:
     std::string url_;
     int status_ = -1;
     double zoom_ = 0;
-    std::vector<std::string> links_;
+    std::vector<PageLink> links_;
     int links_generation_ = 0;
     std::deque<std::string> log_;
     size_t log_total_ = 0;

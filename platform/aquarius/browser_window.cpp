@@ -31,7 +31,7 @@ struct WindowData final : pageload::WindowState {
     HWND address = nullptr;
     HWND log = nullptr;
     std::vector<HWND> buttons;
-    std::vector<std::string> links;
+    std::vector<PageLink> links;
     int links_generation = 0;
     size_t log_shown = 0;
 
@@ -87,7 +87,8 @@ void Sync(HWND window, WindowData& data) {
         data.links_generation = view.links_generation;
         for (size_t i = 0; i < data.links.size(); ++i) {
             data.buttons.push_back(MakeControl(window, L"BUTTON", BS_PUSHBUTTON | BS_LEFT,
-                                               kFirstLinkId + static_cast<int>(i), WideFromPageText(data.links[i])));
+                                               kFirstLinkId + static_cast<int>(i),
+                                               WideFromPageText(LinkCaption(data.links[i]))));
         }
         Layout(window, data);
     }
@@ -130,7 +131,7 @@ LRESULT HandleMessage(HWND window, WindowData& data, UINT message, WPARAM wparam
         const size_t index = static_cast<size_t>(LOWORD(wparam) - kFirstLinkId);
         if (HIWORD(wparam) == BN_CLICKED && LOWORD(wparam) >= kFirstLinkId && index < data.links.size()) {
             const BrowserRef browser = data.browser;
-            const std::string request = data.links[index];
+            const std::string request = data.links[index].address;
             EngineImpl::Instance().Post([browser, request] { browser.get()->RaiseQuery(request, false, nullptr); });
         }
         return 0;

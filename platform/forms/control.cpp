@@ -84,6 +84,7 @@ Control::Control(Form& form, const ControlRow& row, Control* parent, int id)
     if (row.flags & kDisabled) EnableWindow(window_, FALSE);
     if (row.flags & kHandCursor) SetCursor(Cursor::kHand);
     centred_text_ = (row.flags & kCentredText) != 0;
+    tab_strip_ = (row.flags & kNoTabStrip) == 0;
     if (kind_ == ControlKind::kDropDownList) {
         for (const std::string& item : SplitItems(row.text)) AddItem(item);
     } else if (kind_ == ControlKind::kTrackBar) {
@@ -200,10 +201,18 @@ void Control::SetText(const std::string& text) {
 HFONT Control::Font() const { return font_.get() ? font_.get() : DefaultFont(); }
 
 void Control::SetFontFace(const std::string& face) {
+    ChangeFont([&face](LOGFONTA& font) { lstrcpynA(font.lfFaceName, face.c_str(), LF_FACESIZE); });
+}
+
+void Control::SetFontHeight(int pixels) {
+    ChangeFont([pixels](LOGFONTA& font) { font.lfHeight = -pixels; });  // the characters' own height
+}
+
+void Control::ChangeFont(const std::function<void(LOGFONTA&)>& change) {
     if (!window_) return;
     LOGFONTA font = {};
     GetObjectA(Font(), sizeof font, &font);
-    lstrcpynA(font.lfFaceName, face.c_str(), LF_FACESIZE);
+    change(font);
     HFONT created = CreateFontIndirectA(&font);
     if (!created) return;
     SendMessageA(window_, WM_SETFONT, reinterpret_cast<WPARAM>(created), TRUE);
@@ -330,11 +339,15 @@ void Control::SelectItem(int index) {
 
 void Control::AddPage(Control* page) {
     pages_.push_back(page);
-    const std::string caption = page->Text();
-    TCITEMA item = {};
-    item.mask = TCIF_TEXT;
-    item.pszText = const_cast<char*>(caption.c_str());
-    SendMessageA(window_, TCM_INSERTITEMA, pages_.size() - 1, reinterpret_cast<LPARAM>(&item));
+    if (tab_strip_) {
+        const std::string caption = page->Text();
+        TCITEMA item = {};
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<char*>(caption.c_str());
+        SendMessageA(window_, TCM_INSERTITEMA, pages_.size() - 1, reinterpret_cast<LPARAM>(&item));
+    } else if (current_page_ < 0) {
+        current_page_ = 0;
+    }
     LayOutPages();
     ShowPage(CurrentPage());
 }
@@ -342,7 +355,7 @@ void Control::AddPage(Control* page) {
 void Control::LayOutPages() {
     RECT area;
     GetClientRect(window_, &area);
-    SendMessageA(window_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+    if (tab_strip_) SendMessageA(window_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
     for (Control* page : pages_)
         SetWindowPos(page->window_, nullptr, area.left, area.top, area.right - area.left, area.bottom - area.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
@@ -350,12 +363,14 @@ void Control::LayOutPages() {
 
 void Control::ShowPage(int index) {
     if (!window_ || index < 0 || index >= static_cast<int>(pages_.size())) return;
-    SendMessageA(window_, TCM_SETCURSEL, index, 0);
+    if (tab_strip_) SendMessageA(window_, TCM_SETCURSEL, index, 0);
+    current_page_ = index;
     for (size_t i = 0; i < pages_.size(); ++i) pages_[i]->SetVisible(static_cast<int>(i) == index);
 }
 
 int Control::CurrentPage() const {
-    return window_ ? static_cast<int>(SendMessageA(window_, TCM_GETCURSEL, 0, 0)) : -1;
+    if (!window_) return -1;
+    return tab_strip_ ? static_cast<int>(SendMessageA(window_, TCM_GETCURSEL, 0, 0)) : current_page_;
 }
 
 void Control::SetRange(int minimum, int maximum) {

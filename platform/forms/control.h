@@ -76,6 +76,8 @@ public:
     void SetText(const std::string& text);
     // Only the face changes; size and style stay as they are.
     void SetFontFace(const std::string& face);
+    // Only the height (in pixels) changes; face and style stay as they are.
+    void SetFontHeight(int pixels);
     void SetTextColour(COLORREF colour);
     // The control's own background; kNoFill (the default) shows what lies behind it.
     void SetBackground(uint32_t colour);
@@ -122,7 +124,8 @@ public:
     int SelectedItem() const;
     void SelectItem(int index);
 
-    // Tab controls: shows page index (from 0) and hides the others.
+    // Tab controls: shows page index (from 0) and hides the others. Without a tab strip the
+    // pages fill the whole control.
     void ShowPage(int index);
     int CurrentPage() const;
 
@@ -169,6 +172,7 @@ private:
     void PaintSelf(HDC dc) const;
     void DrawButton(const DRAWITEMSTRUCT& item) const;
     HFONT Font() const;
+    void ChangeFont(const std::function<void(LOGFONTA&)>& change);
     HBRUSH BackgroundBrush();
     COLORREF SolidBackground() const;
     void LayOutPages();
@@ -187,6 +191,8 @@ private:
     Cursor cursor_ = Cursor::kArrow;
     bool has_cursor_ = false;
     bool centred_text_ = false;
+    bool tab_strip_ = true;
+    int current_page_ = -1;  // of a tab control without its strip
     Picture pictures_[4];
     bool selected_ = false;
     bool hover_ = false;

@@ -39,6 +39,7 @@ enum ControlFlags : unsigned {
     kHandCursor = 4,   // shows the hand cursor
     kMultiLine = 8,    // an edit box of several lines
     kCentredText = 16, // a label's text on one line in its middle
+    kNoTabStrip = 32,  // a tab control whose pages the program alone switches: no tabs shown
 };
 
 struct ControlRow {

@@ -1,11 +1,13 @@
 // Fuzzes what arrives from the web service: JSON replies read by path, response
-// headers taken apart for cookies, and texts escaped for a page script.
+// headers taken apart for cookies, texts escaped for a page script, and pages read for
+// their query links.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "cookie_text.h"
+#include "html_links.h"
 #include "js_escape.h"
 #include "json_document.h"
 
@@ -15,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t line_end = input.find('\n');
     const std::string first = input.substr(0, line_end);
     const std::string reply = line_end == std::string::npos ? "" : input.substr(line_end + 1);
+
+    for (const PageLink& link : FindSchemeLinks(input, first, 64)) LinkCaption(link);
 
     JsonDocument doc;
     doc.Parse(reply);

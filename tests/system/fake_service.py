@@ -3,6 +3,7 @@ which carry "velmora://" query links, the client/ requests, and the relayed requ
 the paths a test registers, answered as each test configures them. Every request is
 recorded."""
 import hashlib
+import html
 import json
 import socket
 import ssl
@@ -33,9 +34,15 @@ def one_colour_png(width, height, rgb):
     return png(width, height, lambda x, y: (*rgb, 255))
 
 
+def page_with_anchors(*anchors, title="Velmora"):
+    """A page of links given as (address, text) pairs; the text is HTML, as a page writes it."""
+    body = "\n".join(f'<a href="{html.escape(address)}">{text}</a>' for address, text in anchors)
+    return f"<!doctype html><html><head><title>{title}</title></head><body>\n{body}\n</body></html>"
+
+
 def page_with_links(*links, title="Velmora"):
-    anchors = "\n".join(f'<a href="{link}">{link}</a>' for link in links)
-    return f"<!doctype html><html><head><title>{title}</title></head><body>\n{anchors}\n</body></html>"
+    """A page whose links read as their own addresses."""
+    return page_with_anchors(*((link, html.escape(link)) for link in links), title=title)
 
 
 @dataclass

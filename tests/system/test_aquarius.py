@@ -92,6 +92,22 @@ def test_pressed_link_raises_on_query_on_the_callback_thread(start_host, web_ser
     assert host.close() == 0
 
 
+def test_link_buttons_read_their_anchors_text(start_host, web_service):
+    download = fake_service.query_link("download", "电影.mp4", "123", "http://127.0.0.1/a.mp4", "k=v")
+    play = fake_service.query_link("play", "电影.mp4", "0", "http://127.0.0.1/a.mp4", "k=v")
+    web_service.pages["/texts"] = fake_service.page_with_anchors(
+        (download, "\n  下载 <b>电影.mp4</b>\n  (123 B) &amp; more&nbsp;&#x2192;\n"),
+        (play, "<img src='p.png'>"), title="texts")
+    host = start_host("/texts")
+    host.wait_event("OnLoadEnd")
+    # The anchor's text, tags left out, entities decoded and blanks joined; the address where
+    # the anchor has none.
+    assert wine.wait_until(lambda: link_buttons() == ["下载 电影.mp4 (123 B) & more →", play]), link_buttons()
+    assert wine.windriver("press", CAPTION, "下载 电影.mp4 (123 B) & more →")[0] == 0
+    assert host.wait_event("OnQuery")["request"] == download
+    assert host.close() == 0
+
+
 @pytest.mark.parametrize("options,handled,answer", [
     ((), True, (True, "")),
     (("--queries", "unhandled"), False, (False, "unhandled")),

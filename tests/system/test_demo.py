@@ -64,13 +64,15 @@ def test_the_demo_page_downloads_a_sample_and_ends_with_the_program(run_script, 
     automation_channel.wait("load", url=base_url, status=200, timeout=90)
     automation_channel.wait("ready", url=base_url + "download_home", timeout=60)
 
-    # The main page's own links, as the browser control offers them: two downloads, one play.
-    links = [line.split("\t", 1)[1] for line in wine.drive("texts", CAPTION).splitlines()
-             if line.split("\t", 1)[-1].startswith("velmora://")]
-    assert [link.split("/")[2] for link in links] == ["download", "download", "play"], links
+    # The main page's own links, as the browser control offers them: two downloads, one play,
+    # each button reading what it does.
+    # The browser control's buttons follow its address line; the title bar's come before.
+    windows = [tuple(line.split("\t", 1)) for line in wine.drive("texts", CAPTION).splitlines()]
+    after_address = windows[windows.index(("Static", f"[200] {base_url}")) + 1:]
+    buttons = [text for kind, text in after_address if kind.lower() == "button"]
+    assert buttons == ["下载 sample.bin (2.0 MB)", "下载 示例说明.txt (46.9 KB)", "播放 sample.bin"], buttons
     path, name, body = demo_service.SAMPLES[1]
-    link = next(link for link in links if bytes.fromhex(link.split("/")[3]).decode("utf-8").startswith(name + "||"))
-    wine.drive("press", CAPTION, link)
+    wine.drive("press", CAPTION, buttons[1])
     assert wine.wait_until(lambda: dialog_shown("btn_download"), timeout=30)
     dialog = wine.Window(DOWNLOAD_DIALOGS)
     assert dialog.text("input_filename") == name

@@ -1,5 +1,6 @@
 """The launch picture over the browser: the service's picture with its countdown, the slide
 away, and what a press on the picture opens."""
+import json
 from pathlib import Path
 
 import pytest
@@ -48,10 +49,12 @@ class Launch:
                                                           content_type="image/png")
         service.pages["/launch_target"] = fake_service.page_with_links(title="launch target")
 
-    def start(self, config_reply):
+    def start(self, config_reply, status=200):
+        """Starts with the reply (a dict: JSON, sent with the status) held until released."""
         (self.run_folder / "config").write_text("[system]\nalerted_union_magnet=1\n", encoding="gbk")
         if isinstance(config_reply, dict):
             config_reply["data"]["pic"] = self.service.url(config_reply["data"]["pic"])
+            config_reply = fake_service.Reply(status, json.dumps(config_reply).encode(), "application/json")
         self.service.launcher_config = config_reply
         self.held = self.service.hold_client("launcher_config")
         self.program = start_ready(self.started, self.run_folder, self.env, self.channel, self.service)
@@ -114,20 +117,40 @@ def test_served_picture_counts_down_slides_away_and_loads_inner(launch, automati
     assert end_session(launch.program) == 0
 
 
-@pytest.mark.parametrize("config_reply, texts", [
-    (reply(wait="0"), ["3"]),
-    (reply(wait="-2"), ["3"]),
-    (reply(wait="x"), ["3"]),
-    # Not JSON: the design picture stays and the countdown is 3.
-    ("<html>busy</html>", ["3", "2", "1", "0"]),
-], ids=["wait 0", "wait -2", "wait x", "not json"])
-def test_countdown_from_the_reply(launch, config_reply, texts):
-    launch.start(config_reply)
+@pytest.mark.parametrize("config_reply, status, texts", [
+    (reply(wait="0"), 200, ["3"]),
+    (reply(wait="-2"), 200, ["3"]),
+    (reply(wait="x"), 200, ["3"]),
+    # No proper answer: the design picture stays and the countdown is 3.
+    ("<html>busy</html>", 200, ["3", "2", "1", "0"]),
+    (reply(wait="5"), 500, ["3", "2", "1", "0"]),
+], ids=["wait 0", "wait -2", "wait x", "not json", "status 500"])
+def test_countdown_from_the_reply(launch, config_reply, status, texts):
+    launch.start(config_reply, status)
     launch.held.release()
     if len(texts) > 1:
         assert launch.watch.wait_for("2")
         assert near(launch.colour_at_spot(), DESIGN_COLOUR), launch.colour_at_spot()
     launch.slid_away(texts)
+    assert end_session(launch.program) == 0
+
+
+def test_countdown_stands_large_in_the_middle_of_the_badge(launch):
+    launch.start(reply(show="0"))
+    # While the request runs: "3" over the design's white badge, which the label fills.
+    left, top, width, height = launch.window.screen_rect("bq_launch_wait")
+    assert (width, height) == (80, 50)
+
+    def ink():
+        data = wine.screen_pixels(left, top, width, height)
+        return [(i // 3 % width, i // 3 // width) for i in range(0, len(data), 3) if min(data[i:i + 3]) < 200]
+    assert wine.wait_until(ink)
+    xs, ys = [x for x, _ in ink()], [y for _, y in ink()]
+    # Centred within 3 pixels, and at least 24 of the label's 50 pixels high.
+    assert abs((min(xs) + max(xs)) / 2 - width / 2) <= 3 and abs((min(ys) + max(ys)) / 2 - height / 2) <= 3, (xs, ys)
+    assert max(ys) - min(ys) + 1 >= 24
+    launch.held.release()
+    launch.slid_away(["3", "2", "1", "0"])
     assert end_session(launch.program) == 0
 
 

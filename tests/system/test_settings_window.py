@@ -15,7 +15,8 @@ BACK = "Velmora下载器悬浮窗背景"
 
 
 def open_settings(run_folder, started, program_env, down, system=None):
-    sections = {"down": down, "system": system or {}}
+    # No association question in the way: it would stand over the window, centred as well.
+    sections = {"down": down, "system": system or {"alerted_union_magnet": 1}}
     (run_folder / "config").write_text("".join(f"[{section}]\n" + "".join(f"{k}={v}\n" for k, v in keys.items())
                                                for section, keys in sections.items()), encoding="gbk")
     program = start_main(started, run_folder, program_env)
@@ -51,6 +52,67 @@ def test_filled_from_the_settings(run_folder, started, program_env, down, max_in
     assert window.rect("bq_btn_sel_bg")[1] == 75
     window.click("btn_close_setting")
     assert window.gone()
+    assert end_session(program) == 0
+
+
+def colours_at(window, name, box=None):
+    """The set of RGB colours the screen shows over a control (or a box inside it)."""
+    left, top, width, height = window.screen_rect(name)
+    if box:
+        left, top, width, height = left + box[0], top + box[1], box[2], box[3]
+    data = wine.screen_pixels(left, top, width, height)
+    return {tuple(data[i:i + 3]) for i in range(0, len(data), 3)}
+
+
+WHITE, RED = (255, 255, 255), (255, 48, 48)
+BAR = (0x00, 0x71, 0xE1)  # the title bar's blue
+
+
+def test_close_cross_and_no_tab_strip(run_folder, started, program_env):
+    program = open_settings(run_folder, started, program_env, {})
+    window = wine.Window(SETTINGS)
+
+    # The close button shows a white cross on the bar, red while the mouse is over it.
+    left, top, width, height, _ = window.rect()
+    wine.drive("mouse", left + width + 20, top + height + 20)
+    centre = (46 // 2 - 3, 29 // 2 - 3, 6, 6)
+    assert wine.wait_until(lambda: WHITE in colours_at(window, "btn_close_setting", centre)), \
+        colours_at(window, "btn_close_setting", centre)
+    assert len(colours_at(window, "btn_close_setting")) > 1
+    window.move("btn_close_setting", 23, 14)
+    assert wine.wait_until(lambda: any(all(abs(a - b) <= 8 for a, b in zip(c, RED))
+                                       for c in colours_at(window, "btn_close_setting", centre)))
+
+    # No tabs of its own: each page fills the whole control, and the band where tabs would
+    # stand shows the page's plain background.
+    for page in ("system", "down"):
+        assert window.rect(page)[:4] == (0, 0, 330, 210)
+    assert len(colours_at(window, "选择夹1", (1, 0, 329, 5))) == 1
+    window.click("btn_set_down")
+    assert wine.wait_until(lambda: window.state("down")["visible"] == 1)
+    assert len(colours_at(window, "选择夹1", (1, 0, 329, 5))) == 1
+    window.click("btn_close_setting")
+    assert window.gone()
+    assert end_session(program) == 0
+
+
+def test_stays_in_front_of_the_main_window_after_saving(run_folder, started, program_env):
+    program = open_settings(run_folder, started, program_env, {"max_down_num": 3, "retry_num": 2})
+    window = wine.Window(SETTINGS)
+    left, top, width, height, _ = wine.Window(CAPTION).rect()
+    bar_left, bar_top, _, _ = window.screen_rect("bg_bar")
+    assert left <= bar_left + 300 and bar_left + 340 <= left + width and top <= bar_top + 30 <= top + height - 5
+    assert window.above(CAPTION)
+    window.click("btn_set_down")
+    assert wine.wait_until(lambda: window.state("down")["visible"] == 1)
+    for retry in ("3", "1"):
+        window.choose("select_retry_num", retry)
+        saved_notice()
+        # A question to the window's own thread: the notice's end has been handled there.
+        assert window.state("select_retry_num")["visible"] == 1
+        assert window.above(CAPTION)
+        # On the screen too: its title bar shows where it lies over the main window.
+        assert wine.wait_until(lambda: colours_at(window, "bg_bar", (300, 30, 40, 5)) == {BAR})
     assert end_session(program) == 0
 
 

@@ -161,6 +161,10 @@ class Window:
     def topmost(self):
         return drive("topmost", self.caption) == "1"
 
+    def above(self, other):
+        """Whether this window lies above the window captioned other on the screen."""
+        return drive("above", self.caption, other) == "1"
+
     def focus(self):
         """The name of the control holding the keyboard focus ("-" the window, "" none)."""
         return drive("focus", self.caption)

@@ -40,6 +40,8 @@
 //   windriver copy TEXT                    put the text on the clipboard, as a copy in any program does
 //   windriver mouse X Y                    move the mouse to (X, Y) of the screen
 //   windriver topmost CAPTION              "1" when the window is topmost, else "0"
+//   windriver above CAPTION OTHER          "1" when the window lies above the window captioned
+//                                          OTHER in the stacking order of the screen, else "0"
 //   windriver focus CAPTION                the name of the control inside it that has the keyboard
 //                                          focus of its thread ("-" the window itself), or nothing
 // For windows that are not the window library's (the browser control's child window):
@@ -531,6 +533,15 @@ BOOL CALLBACK MatchShown(HWND window, LPARAM data) {
 
 // The keyboard focus is kept per thread: a child of another thread (a media engine's video
 // window) holds it in its own thread's state.
+// Top-level windows run from the top of the stacking order down.
+bool LiesAbove(HWND window, HWND other) {
+    for (HWND at = GetTopWindow(nullptr); at; at = GetWindow(at, GW_HWNDNEXT)) {
+        if (at == window) return true;
+        if (at == other) return false;
+    }
+    return false;
+}
+
 std::wstring FocusedControl(HWND window) {
     std::vector<HWND> windows = Descendants(window);
     windows.insert(windows.begin(), window);
@@ -614,13 +625,20 @@ int Run(const std::vector<std::wstring>& args) {
     if (command == L"gone") return WaitFor(caption, ms, false);
     HWND window = caption == kOpenMenu ? nullptr : WaitForTopLevel(caption, kActionWaitMs);
     if (!window && caption != kOpenMenu) return kNoWindow;
-    const bool whole_window = command == L"topmost" || command == L"focus" || command == L"close" || command == L"endsession" || command == L"list" || command == L"texts" ||
+    const bool whole_window = command == L"topmost" || command == L"above" || command == L"focus" || command == L"close" || command == L"endsession" || command == L"list" || command == L"texts" ||
                               command == L"press" || command == L"context" || command == L"treepath" ||
                               (command == L"rect" && args.size() == 2);
     if (!window && whole_window) return kUsage;  // the open menu is read and clicked item by item
     if (command == L"close") return PostMessageW(window, WM_CLOSE, 0, 0) ? kFound : kFailed;
     if (command == L"tray") {
         return args.size() < 3 ? kUsage : ClickTrayIcon(window, args[2], args.size() > 3 && args[3] == L"message");
+    }
+    if (command == L"above") {
+        if (args.size() < 3) return kUsage;
+        HWND other = WaitForTopLevel(args[2], kActionWaitMs);
+        if (!other) return kNoWindow;
+        Print(LiesAbove(window, other) ? L"1" : L"0");
+        return kFound;
     }
     if (command == L"topmost") {
         Print((GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) ? L"1" : L"0");
