@@ -1,6 +1,6 @@
 """The tray icon, its menu window with the automatic hiding, and the title bar's drag."""
 import wine
-from main_program import CAPTION, TRAY_MENU, start_ready
+from main_program import CAPTION, TRAY_MENU, shows_program_icon, start_ready
 
 
 def tray(how, by_message=False):
@@ -20,6 +20,11 @@ def test_tray_icon_menu_and_title_bar(run_folder, started, program_env, automati
     program = start_ready(started, run_folder, program_env, automation_channel, web_service)
     window = wine.Window(CAPTION)
     menu = wine.Window(TRAY_MENU)
+
+    # The tray shows the program's own icon (a magnet on the blue), not the system's blank one.
+    assert wine.wait_until(lambda: wine.windriver("trayicon")[0] == 0), "Wine's tray does not show our icon alone"
+    icon = tuple(map(int, wine.drive("trayicon").split()))
+    assert shows_program_icon(icon, size=16)
 
     # A left click shows a hidden window, and leaves a minimised one minimised.
     window.click("关闭1")

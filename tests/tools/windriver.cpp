@@ -37,6 +37,8 @@
 //                                          icon alone ("tray X Y"), else (or when told "message") the
 //                                          shell's callback message is posted with the mouse left where
 //                                          it is ("message X Y"); X Y is the mouse position at the click
+//   windriver trayicon                     "left top width height" on the screen of the one icon Wine's
+//                                          tray window shows (exit code 1 when it shows none or several)
 //   windriver copy TEXT                    put the text on the clipboard, as a copy in any program does
 //   windriver mouse X Y                    move the mouse to (X, Y) of the screen
 //   windriver topmost CAPTION              "1" when the window is topmost, else "0"
@@ -584,6 +586,15 @@ int WaitFor(const std::wstring& caption, DWORD ms, bool present) {
 int Run(const std::vector<std::wstring>& args) {
     if (!args.empty() && args[0] == L"cancelmenu") {
         return CancelSystemMenu(args.size() > 1 ? static_cast<DWORD>(_wtoi(args[1].c_str())) : 10000);
+    }
+    if (args.size() == 1 && args[0] == L"trayicon") {
+        HWND icon = WineTrayIconAlone();
+        if (!icon) return kNoWindow;
+        RECT rect;
+        GetWindowRect(icon, &rect);
+        Print(std::to_wstring(rect.left) + L" " + std::to_wstring(rect.top) + L" " +
+              std::to_wstring(rect.right - rect.left) + L" " + std::to_wstring(rect.bottom - rect.top));
+        return kFound;
     }
     if (args.size() < 2) return kUsage;
     const std::wstring& command = args[0];
