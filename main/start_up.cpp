@@ -185,5 +185,8 @@ void ShutDownProgram() {
     main_browser.CloseBrowser(false);
     download_window.Destroy();
     DestroyFloatBackWindow();
+    // The process ends inside this handler, before the window's children would go: the
+    // browser's host goes now, and with it the browser engine.
+    main_window["web1"].Destroy();
     forms::EndProgram(0);
 }

@@ -39,6 +39,7 @@
 //                                          it is ("message X Y"); X Y is the mouse position at the click
 //   windriver trayicon                     "left top width height" on the screen of the one icon Wine's
 //                                          tray window shows (exit code 1 when it shows none or several)
+//   windriver resize CAPTION NAME W H      give the control a new size (as a layout change would)
 //   windriver copy TEXT                    put the text on the clipboard, as a copy in any program does
 //   windriver mouse X Y                    move the mouse to (X, Y) of the screen
 //   windriver topmost CAPTION              "1" when the window is topmost, else "0"
@@ -708,6 +709,12 @@ int Run(const std::vector<std::wstring>& args) {
         return kFound;
     }
     if (command == L"drag") return Drag(control, _wtoi(rest[0].c_str()), _wtoi(rest[1].c_str()));
+    if (command == L"resize") {
+        return SetWindowPos(control, nullptr, 0, 0, _wtoi(rest[0].c_str()), _wtoi(rest[1].c_str()),
+                            SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE)
+                   ? kFound
+                   : kFailed;
+    }
     return kUsage;
 }
 
