@@ -205,6 +205,15 @@ void RecreateEngineTask(size_t position) {
     BuildEngineTask(*Tasks()[position]);
 }
 
+void FreeTaskEngineRecords() {
+    // The scheduler may still run: it reads the tasks only under the lock.
+    LockHold hold(task_list_lock);
+    for (const auto& task : Tasks()) {
+        task->engine.param.Release();
+        task->engine.info.Release();
+    }
+}
+
 namespace {
 
 struct PollTotals {

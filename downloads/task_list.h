@@ -29,6 +29,8 @@ void RunTaskScheduler(uint32_t value = 0, uint32_t key = 0);
 // Read under task_list_lock by the scheduler: once set, nothing starts any more.
 void StopTaskScheduler();
 void RecreateEngineTask(size_t position);
+// At exit: every task's engine records go back; the tasks stay in the list.
+void FreeTaskEngineRecords();
 void PollTasks();
 
 // The first task with the id, or null; the caller holds task_list_lock.
