@@ -39,6 +39,7 @@
 //                                          it is ("message X Y"); X Y is the mouse position at the click
 //   windriver trayicon                     "left top width height" on the screen of the one icon Wine's
 //                                          tray window shows (exit code 1 when it shows none or several)
+//   windriver workarea                     "left top right bottom" of the primary screen's work area
 //   windriver resize CAPTION NAME W H      give the control a new size (as a layout change would)
 //   windriver copy TEXT                    put the text on the clipboard, as a copy in any program does
 //   windriver mouse X Y                    move the mouse to (X, Y) of the screen
@@ -595,6 +596,13 @@ int Run(const std::vector<std::wstring>& args) {
         GetWindowRect(icon, &rect);
         Print(std::to_wstring(rect.left) + L" " + std::to_wstring(rect.top) + L" " +
               std::to_wstring(rect.right - rect.left) + L" " + std::to_wstring(rect.bottom - rect.top));
+        return kFound;
+    }
+    if (args.size() == 1 && args[0] == L"workarea") {
+        RECT area;
+        if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) return kFailed;
+        Print(std::to_wstring(area.left) + L" " + std::to_wstring(area.top) + L" " + std::to_wstring(area.right) +
+              L" " + std::to_wstring(area.bottom));
         return kFound;
     }
     if (args.size() < 2) return kUsage;
