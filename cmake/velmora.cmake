@@ -31,8 +31,11 @@ target_include_directories(velmora_json SYSTEM INTERFACE ${VELMORA_JSON_INCLUDE}
 # Where the shipped programs and components land together: the run folder.
 set(VELMORA_RUN_DIR ${CMAKE_BINARY_DIR}/bin)
 
-# velmora_program(target OUTPUT name DESCRIPTION text MANIFEST user|admin SOURCES ... LIBS ...):
-# a Windows GUI program in the run folder, with its manifest and version resource.
+# The icon the shipped programs carry as their icon 1 (drawn by scripts/make_program_icon.py).
+set(VELMORA_PROGRAM_ICON ${PROJECT_SOURCE_DIR}/assets/program.ico)
+
+# velmora_program(target OUTPUT name DESCRIPTION text MANIFEST user|admin [ICON file] SOURCES ... LIBS ...):
+# a Windows GUI program in the run folder, with its manifest, version resource and icon.
 function(velmora_program target)
   cmake_parse_arguments(P "" "OUTPUT;DESCRIPTION;MANIFEST;ICON" "SOURCES;LIBS" ${ARGN})
   set(OUTPUT ${P_OUTPUT})
@@ -43,6 +46,9 @@ function(velmora_program target)
     set(ICON_LINE "1 ICON \"${P_ICON}\"")
   endif()
   configure_file(${PROJECT_SOURCE_DIR}/assets/program.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc @ONLY)
+  if(P_ICON)
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}.rc PROPERTIES OBJECT_DEPENDS ${P_ICON})
+  endif()
   add_executable(${target} WIN32 ${P_SOURCES} ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
   target_link_libraries(${target} PRIVATE velmora_options ${P_LIBS})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELMORA_RUN_DIR})

@@ -3,6 +3,7 @@
 #include "file_helpers.h"
 #include "message_box.h"
 #include "new_download_dialog.h"
+#include "program_icon_picture.h"
 #include "program_services.h"
 #include "window_shadow.h"
 
@@ -25,6 +26,7 @@ const forms::ControlRow kBatchDownloadControls[] = {
 
 void OnBatchDownloadDialogCreated() {
     SetWindowShadow(batch_download_dialog.handle(), 0xA8A8A8, 5);
+    batch_download_dialog["图片框1"].SetPicture(ProgramIconPicture());
     for (const char* name : {"标签1", "标签3", "btn_start_batch_download"}) {
         batch_download_dialog[name].SetFontFace(PrivateFontFace());
     }

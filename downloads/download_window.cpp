@@ -3,6 +3,7 @@
 #include "application.h"
 #include "download_manager.h"
 #include "download_page.h"
+#include "program_icon_picture.h"
 #include "program_services.h"
 #include "task_commands.h"
 #include "task_db.h"
@@ -66,6 +67,7 @@ LRESULT CALLBACK TabKeyHook(int code, WPARAM wparam, LPARAM lparam) {
 void OnDownloadWindowCreated() {
     SetWindowShadow(download_window.handle(), 0xA8A8A8, 5);
     download_window["标签1"].SetFontFace(PrivateFontFace());
+    download_window["图片框1"].SetPicture(ProgramIconPicture());
     task_list_lock.Create();
     ScaleDownloadWindowForDpi();
     download_manager.running_count = 0;

@@ -5,6 +5,7 @@
 #include "file_helpers.h"
 #include "folder_chooser.h"
 #include "message_box.h"
+#include "program_icon_picture.h"
 #include "program_services.h"
 #include "task_list.h"
 #include "window_shadow.h"
@@ -30,6 +31,7 @@ const forms::ControlRow kNewDownloadControls[] = {
 
 void OnNewDownloadDialogCreated() {
     SetWindowShadow(new_download_dialog.handle(), 0xA8A8A8, 5);
+    new_download_dialog["图片框1"].SetPicture(ProgramIconPicture());
     for (const char* name : {"标签1", "标签2", "标签3", "btn_download"}) {
         new_download_dialog[name].SetFontFace(PrivateFontFace());
     }

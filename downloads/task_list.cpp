@@ -237,6 +237,15 @@ void RecreateEngineTask(size_t position) {
 
 void RecreateEngineTask(DownloadTask& task) { BuildEngineTask(task); }
 
+void FreeTaskEngineRecords() {
+    // The scheduler may still run: it reads the tasks only under the lock.
+    LockHold hold(task_list_lock);
+    for (const auto& task : Tasks()) {
+        task->engine.param.Release();
+        task->engine.info.Release();
+    }
+}
+
 namespace {
 
 struct PollTotals {

@@ -36,6 +36,8 @@ void RecreateEngineTask(size_t position);
 // A new engine task from the task's record; the caller holds task_list_lock and the old
 // handle is gone.
 void RecreateEngineTask(DownloadTask& task);
+// At exit: every task's engine records go back; the tasks stay in the list.
+void FreeTaskEngineRecords();
 void PollTasks();
 
 // The first task with the id, or null; the caller holds task_list_lock.

@@ -65,6 +65,11 @@ void AttachHandlers() {
     main_window.On("pic_launch", forms::Event::kLeftPressed, [](const forms::ControlEvent&) {
         OnLaunchPicturePressed();
     });
+    // The browser follows its host's size; the host going away stops the browser engine.
+    main_window.On("web1", forms::Event::kSizeChanged, [](const forms::ControlEvent& event) {
+        web_client.OnSizeChanged(event.x, event.y);
+    });
+    main_window.On("web1", forms::Event::kDestroyed, [](const forms::ControlEvent&) { Power::Shutdown(); });
     main_window.On("btn_home", forms::Event::kClicked, [](const forms::ControlEvent&) {
         main_browser.GetMainFrame().LoadURL(base_url);
     });

@@ -1,6 +1,8 @@
 #include "program_globals.h"
 
 #include "ajax_relay.h"
+#include "download_window.h"
+#include "task_list.h"
 #include "wke_view.h"
 
 std::string base_url;
@@ -39,6 +41,10 @@ void FreeGlobals() {
     // The browser object lives in aquarius2.dll: its reference goes back before the
     // library is unloaded. The locks stay open until the process ends.
     main_browser.Reset();
+    // Told to stop without waiting: the worker that runs the endless scheduler job goes on
+    // until the process ends, and the pool's storage with it.
+    worker_pool.Destroy(2);
+    FreeTaskEngineRecords();
     app_settings = Settings{};
     private_font = PrivateFont{};
     base_url.clear();

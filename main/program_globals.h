@@ -64,5 +64,6 @@ extern MutexLock ajax_lock;  // while an ajax request is handed to its worker
 
 // Brings every global to its built state (objects and records empty).
 void InitGlobals();
-// The exit routine: drops the browser reference and frees the texts and records.
+// The exit routine: drops the browser reference, tells the worker pool to stop (without
+// waiting for it), frees the tasks' engine records, the texts and the records.
 void FreeGlobals();

@@ -168,7 +168,7 @@ void StartMainWindow() {
     LoadPrivateFont();
     LoadOtherWindows();
     InstallClipboardWatcher(clipboard_link_dialog.handle(), OnClipboardChanged);
-    main_window.AddTrayIcon(LoadIconA(nullptr, IDI_APPLICATION), "Velmora下载器");
+    main_window.AddTrayIcon(forms::ProgramIcon(GetSystemMetrics(SM_CXSMICON)), "Velmora下载器");
     forms::StartThread(ShowLaunchPicture);
     // The page does not exist yet: the text waits for it.
     if (command_line.find("magnet") != std::string::npos) OpenMagnetInPage(command_line);
@@ -185,5 +185,8 @@ void ShutDownProgram() {
     main_browser.CloseBrowser(false);
     download_window.Destroy();
     DestroyFloatBackWindow();
+    // The process ends inside this handler, before the window's children would go: the
+    // browser's host goes now, and with it the browser engine.
+    main_window["web1"].Destroy();
     forms::EndProgram(0);
 }

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "download_manager.h"
 #include "main_window.h"
 #include "message_box.h"
@@ -77,8 +79,15 @@ void LoadTrayMenuWindow() {
 void ShowTrayMenu() {
     POINT mouse = {};
     GetCursorPos(&mouse);
-    tray_menu_window.SetLeft(mouse.x - 5);
-    tray_menu_window.SetTop(mouse.y - tray_menu_window.Height() + 5);
+    const int width = tray_menu_window.Width(), height = tray_menu_window.Height();
+    // Beside the mouse, then moved inside the work area: with the tray at the top or at a
+    // side of the screen, the menu would otherwise open partly off it.
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoA(MonitorFromPoint(mouse, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT& area = monitor.rcWork;
+    tray_menu_window.SetLeft(std::max(area.left, std::min(mouse.x - 5, area.right - width)));
+    tray_menu_window.SetTop(std::max(area.top, std::min(mouse.y - height + 5, area.bottom - height)));
     tray_menu_window.Show();
     tray_menu_window.SetTopmost(true);
     tray_menu_window["超级按钮_显示软件"].SetFocus();

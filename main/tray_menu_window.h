@@ -8,7 +8,7 @@ extern forms::Form tray_menu_window;
 constexpr const char* kTrayMenuCaption = "Velmora下载器菜单";
 
 void LoadTrayMenuWindow();
-// Places the menu above the mouse and shows it.
+// Places the menu above the mouse, inside the screen's work area, and shows it.
 void ShowTrayMenu();
 // Ends the program, after the question when ask is true.
 void ConfirmExit(bool ask);

@@ -7,6 +7,7 @@
 #include "playback_controls.h"
 #include "player_menus.h"
 #include "player_start.h"
+#include "program_icon_picture.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ bool CanClosePlayer() {
 
 void PaintControls() {
     player_window.SetBackground(RGB(0, 0, 0));
+    C("图片框1").SetPicture(ProgramIconPicture());
     for (const char* bar : {"bg_bar", "bg_btns", "bg_speed"}) C(bar).SetBackground(RGB(28, 28, 30));
     for (const char* edge : kEdges) C(edge).SetBackground(RGB(60, 60, 64));
     for (const auto& row : kPlayerControls)

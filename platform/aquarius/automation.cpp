@@ -50,6 +50,12 @@ void ReportContextMenu(int browser_id, bool shown) {
     Channel().Send({{"type", "context_menu"}, {"browser", browser_id}, {"shown", shown}});
 }
 
+void ReportResize(int browser_id, int width, int height) {
+    Channel().Send({{"type", "resize"}, {"browser", browser_id}, {"width", width}, {"height", height}});
+}
+
+void ReportShutdown() { Channel().Send({{"type", "shutdown"}}); }
+
 void ReportDone(const nlohmann::json& injection, nlohmann::json result) {
     Channel().Send(DoneReport(injection, std::move(result)));
 }

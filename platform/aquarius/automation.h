@@ -13,6 +13,9 @@
 //                                                               text "unhandled" (OnQuery returned false) or
 //                                                               "not answered" (its callback went away)
 //   {"type":"context_menu","browser":B,"shown":bool}          after a right click's callbacks
+//   {"type":"resize","browser":B,"width":W,"height":H}        a child browser took its host's new size
+//   {"type":"shutdown"}                                       Power::Shutdown stopped the engine (the
+//                                                               channel closes after it)
 //   {"type":"done","inject":KIND,"id":ID,...}                 an injection was handled (see below);
 //                                                               "error":TEXT when it could not be
 //   {"type":"error","message":TEXT}                           a line that was not a JSON object
@@ -47,6 +50,8 @@ void ReportScript(int browser_id, const std::string& frame_url, const std::strin
 void ReportZoom(int browser_id, double level);
 void ReportQueryAnswer(int browser_id, int64_t query_id, bool success, const std::string& text);
 void ReportContextMenu(int browser_id, bool shown);
+void ReportResize(int browser_id, int width, int height);
+void ReportShutdown();
 // The injection's kind and id, with the result's fields.
 void ReportDone(const nlohmann::json& injection, nlohmann::json result);
 

@@ -99,7 +99,9 @@ void EngineImpl::ResizeBrowsers(ProxyClient* client, int width, int height) {
         browsers = browsers_;
     }
     for (const BrowserRef& browser : browsers) {
-        if (browser.get()->client() == client && browser.get()->child()) ResizeBrowserWindow(browser.get()->window(), width, height);
+        if (browser.get()->client() != client || !browser.get()->child()) continue;
+        ResizeBrowserWindow(browser.get()->window(), width, height);
+        ReportResize(browser.get()->id(), width, height);
     }
 }
 
@@ -117,6 +119,7 @@ void EngineImpl::Shutdown() {
     for (const Holder<ServerImpl>& server : servers) server.get()->Stop();
     for (const BrowserRef& browser : browsers) browser.get()->Close();
     callback_thread_.Stop(10000);
+    ReportShutdown();
     CloseAutomation();
     WSACleanup();
 }

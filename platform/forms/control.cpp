@@ -279,6 +279,10 @@ void Control::BringToTop() {
     if (window_) SetWindowPos(window_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
+void Control::Destroy() {
+    if (window_) DestroyWindow(window_);
+}
+
 int Control::Left() const { return PlaceInParent(window_).left; }
 int Control::Top() const { return PlaceInParent(window_).top; }
 int Control::Width() const { const RECT r = PlaceInParent(window_); return r.right - r.left; }
@@ -645,6 +649,10 @@ LRESULT Control::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
             break;
         case WM_SIZE:
             if (kind_ == ControlKind::kTabControl) LayOutPages();
+            Raise(Event::kSizeChanged, LOWORD(lparam), HIWORD(lparam));
+            break;
+        case WM_DESTROY:
+            Raise(Event::kDestroyed);
             break;
         case WM_NCDESTROY:
             RemoveWindowSubclass(window, SubclassProc, 0);

@@ -39,6 +39,8 @@ enum class Event {
     kFeedback,         // a, b: the two integers raised or posted to the control
     kTick,             // a timer's period passed
     kCaptureLost,      // the mouse capture this control held went elsewhere
+    kSizeChanged,      // the control's new size: x = width, y = height
+    kDestroyed,        // the control's window is being destroyed
 };
 
 struct ControlEvent {
@@ -94,6 +96,8 @@ public:
     void ReleaseMouse();
     // Above its siblings: it paints last and takes the mouse where they overlap.
     void BringToTop();
+    // Destroys the control's window with its children, raising kDestroyed.
+    void Destroy();
 
     // Place and size in pixels, relative to the parent's client area.
     int Left() const;

@@ -23,6 +23,9 @@ void RegisterFormClass(WNDPROC procedure) {
     info.lpfnWndProc = procedure;
     info.hInstance = GetModuleHandleA(nullptr);
     info.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    // The taskbar and the switcher show the program's own icon.
+    info.hIcon = ProgramIcon(GetSystemMetrics(SM_CXICON));
+    info.hIconSm = ProgramIcon(GetSystemMetrics(SM_CXSMICON));
     info.lpszClassName = kFormClass;
     registered = RegisterClassExA(&info) != 0;
 }
@@ -38,6 +41,12 @@ int TrayEventKind(LPARAM mouse_message) {
 }
 
 }  // namespace
+
+HICON ProgramIcon(int size) {
+    if (HANDLE icon = LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1), IMAGE_ICON, size, size, LR_SHARED))
+        return static_cast<HICON>(icon);
+    return LoadIconA(nullptr, IDI_APPLICATION);
+}
 
 Form::~Form() { Destroy(); }
 

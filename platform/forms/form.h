@@ -137,4 +137,8 @@ private:
     bool tray_icon_ = false;
 };
 
+// The running program's own icon (its icon 1) at size x size pixels, or the system's
+// application icon when the program carries none. Shared: never destroyed by the caller.
+HICON ProgramIcon(int size);
+
 }  // namespace forms

@@ -17,6 +17,15 @@ WEB_CLASSES = [r"HKLM\Software\Classes\http", r"HKLM\Software\Classes\https"]
 
 
 config = wine.config
+PRODUCT_BLUE = (30, 91, 198)  # the ground of the programs' icon
+
+
+def shows_program_icon(rect, size=None):
+    """Whether the screen rectangle shows the programs' icon drawn size pixels wide (default:
+    filling the rectangle): its blue covers a third of the picture, where the system's blank
+    program icon has none of it. Waits a little for the picture to be painted."""
+    size = size or min(rect[2], rect[3])
+    return wine.wait_until(lambda: wine.colour_pixels(rect, PRODUCT_BLUE) >= size * size / 3)
 
 
 def start_main(started, folder, env, *args):

@@ -11,7 +11,7 @@ import download_host
 import servers
 import wine
 from fake_service import query_link
-from main_program import DOWNLOAD_DIALOGS, ask, config, dialog_shown, end_session, start_ready
+from main_program import DOWNLOAD_DIALOGS, ask, config, dialog_shown, end_session, shows_program_icon, start_ready
 
 CHOOSER = "选择文件夹"  # Wine's caption of the folder chooser
 # The query that shows each dialog, and a control only that dialog holds.
@@ -65,6 +65,7 @@ def test_the_folder_chooser_opens_at_the_saved_folder_and_cancel_keeps_the_text(
         ask(automation_channel, request)
         assert dialog_shown(own_control)
         dialog = wine.Window(DOWNLOAD_DIALOGS)
+        assert shows_program_icon(dialog.screen_rect("图片框1")), "the title bar lacks the program's icon"
         dialog.set_text("input_save_dir", typed)
         choose_folder(dialog, "#2", saved)
         assert dialog.text("input_save_dir") == typed

@@ -7,7 +7,7 @@ import time
 import pytest
 
 import wine
-from main_program import CAPTION, EXE, config, end_session, start_main
+from main_program import CAPTION, EXE, config, end_session, start_main, start_ready
 
 LOCAL_SERVER = ("127.0.0.1", 50000)
 DPI_KEY = r"HKCU\Control Panel\Desktop"
@@ -197,6 +197,18 @@ def _listening(address):
         return True
     except OSError:
         return False
+
+
+def test_the_browser_takes_each_new_size_of_its_host_and_the_end_shuts_its_engine_down(
+        run_folder, started, program_env, automation_channel, web_service):
+    program = start_ready(started, run_folder, program_env, automation_channel, web_service)
+    for width, height in [(900, 500), (1100, 560)]:
+        wine.drive("resize", CAPTION, "web1", width, height)
+        assert automation_channel.wait("resize", width=width, height=height)["browser"] == 1
+    assert not automation_channel.received("shutdown")
+    assert end_session(program) == 0
+    automation_channel.wait("shutdown")
+    assert len(automation_channel.received("shutdown")) == 1
 
 
 @pytest.mark.parametrize("how", ["close request", "关闭1"])

@@ -1,15 +1,25 @@
 """The tray icon, its menu window with the automatic hiding, and the title bar's drag."""
 import wine
-from main_program import CAPTION, TRAY_MENU, start_ready
+from main_program import CAPTION, TRAY_MENU, shows_program_icon, start_ready
+
+MENU_WIDTH, MENU_HEIGHT = 110, 120
 
 
-def tray(how, by_message=False):
+def tray(how, by_message=False, mouse=(900, 700)):
     """Clicks the tray icon (in Wine's tray window when it shows ours alone, else by the
-    shell's callback message, with the mouse first put where the whole menu fits above it);
-    returns the mouse position at the click."""
-    wine.drive("mouse", 900, 700)
+    shell's callback message, with the mouse first put at mouse); returns the mouse position
+    at the click."""
+    wine.drive("mouse", *mouse)
     out = wine.drive("tray", CAPTION, how, *(["message"] if by_message else [])).split()
     return int(out[1]), int(out[2])
+
+
+def menu_place(x, y):
+    """Where the menu belongs for a click at (x, y): its corner 5 pixels beside the mouse,
+    moved inside the work area."""
+    left, top, right, bottom = map(int, wine.drive("workarea").split())
+    return (max(left, min(x - 5, right - MENU_WIDTH)), max(top, min(y - MENU_HEIGHT + 5, bottom - MENU_HEIGHT)),
+            MENU_WIDTH, MENU_HEIGHT)
 
 
 def shown(caption):
@@ -21,6 +31,11 @@ def test_tray_icon_menu_and_title_bar(run_folder, started, program_env, automati
     window = wine.Window(CAPTION)
     menu = wine.Window(TRAY_MENU)
 
+    # The tray shows the program's own icon (a magnet on the blue), not the system's blank one.
+    assert wine.wait_until(lambda: wine.windriver("trayicon")[0] == 0), "Wine's tray does not show our icon alone"
+    icon = tuple(map(int, wine.drive("trayicon").split()))
+    assert shows_program_icon(icon, size=16)
+
     # A left click shows a hidden window, and leaves a minimised one minimised.
     window.click("关闭1")
     assert wine.wait_until(lambda: not shown(CAPTION))
@@ -31,12 +46,19 @@ def test_tray_icon_menu_and_title_bar(run_folder, started, program_env, automati
     tray("left")
     tray("double")
 
-    # The right button puts the menu's corner beside the mouse, wherever the tray lies.
+    # The right button puts the menu's corner beside the mouse, inside the screen wherever
+    # the tray lies (Wine's own tray window sits at the top of the screen).
     x, y = tray("right")
     assert wine.wait_until(lambda: shown(TRAY_MENU))
     assert window.state("-")["minimised"] == 1
-    assert menu.rect()[:4] == (x - 5, y - 115, 110, 120)
-    # From here on the menu opens where all of it is on the screen.
+    assert menu.rect()[:4] == menu_place(x, y)
+    left, top, right, bottom = map(int, wine.drive("workarea").split())
+    for mouse in [(900, 700), (900, 10), (right - 3, bottom - 3), (left + 2, top + 2)]:
+        x, y = tray("right", by_message=True, mouse=mouse)
+        assert wine.wait_until(lambda: menu.rect()[:4] == menu_place(x, y)), (mouse, menu.rect())
+        place = menu.rect()
+        assert left <= place[0] and place[0] + place[2] <= right and top <= place[1] and place[1] + place[3] <= bottom
+    # Where there is room, the menu's bottom edge lies 5 pixels below the mouse.
     x, y = tray("right", by_message=True)
     assert wine.wait_until(lambda: menu.rect()[:2] == (x - 5, y - 115))
     # Its first item brings the window back restored.

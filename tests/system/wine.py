@@ -294,3 +294,9 @@ def screen_pixels(left, top, width, height):
     result = subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{left}+{top}", "-depth", "8",
                              "rgb:-"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=60, check=True)
     return result.stdout
+
+
+def colour_pixels(rect, colour, tolerance=12):
+    """How many pixels of the screen rectangle (left, top, width, height) show the colour."""
+    pixels = screen_pixels(*rect)
+    return sum(1 for i in range(0, len(pixels), 3) if all(abs(pixels[i + c] - colour[c]) <= tolerance for c in range(3)))

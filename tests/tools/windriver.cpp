@@ -37,6 +37,10 @@
 //                                          icon alone ("tray X Y"), else (or when told "message") the
 //                                          shell's callback message is posted with the mouse left where
 //                                          it is ("message X Y"); X Y is the mouse position at the click
+//   windriver trayicon                     "left top width height" on the screen of the one icon Wine's
+//                                          tray window shows (exit code 1 when it shows none or several)
+//   windriver workarea                     "left top right bottom" of the primary screen's work area
+//   windriver resize CAPTION NAME W H      give the control a new size (as a layout change would)
 //   windriver copy TEXT                    put the text on the clipboard, as a copy in any program does
 //   windriver mouse X Y                    move the mouse to (X, Y) of the screen
 //   windriver topmost CAPTION              "1" when the window is topmost, else "0"
@@ -596,6 +600,22 @@ int Run(const std::vector<std::wstring>& args) {
     if (!args.empty() && args[0] == L"cancelmenu") {
         return CancelSystemMenu(args.size() > 1 ? static_cast<DWORD>(_wtoi(args[1].c_str())) : 10000);
     }
+    if (args.size() == 1 && args[0] == L"trayicon") {
+        HWND icon = WineTrayIconAlone();
+        if (!icon) return kNoWindow;
+        RECT rect;
+        GetWindowRect(icon, &rect);
+        Print(std::to_wstring(rect.left) + L" " + std::to_wstring(rect.top) + L" " +
+              std::to_wstring(rect.right - rect.left) + L" " + std::to_wstring(rect.bottom - rect.top));
+        return kFound;
+    }
+    if (args.size() == 1 && args[0] == L"workarea") {
+        RECT area;
+        if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) return kFailed;
+        Print(std::to_wstring(area.left) + L" " + std::to_wstring(area.top) + L" " + std::to_wstring(area.right) +
+              L" " + std::to_wstring(area.bottom));
+        return kFound;
+    }
     if (args.size() < 2) return kUsage;
     const std::wstring& command = args[0];
     if (command == L"copy") return CopyText(args[1]);
@@ -715,6 +735,12 @@ int Run(const std::vector<std::wstring>& args) {
         return kFound;
     }
     if (command == L"drag") return Drag(control, _wtoi(rest[0].c_str()), _wtoi(rest[1].c_str()));
+    if (command == L"resize") {
+        return SetWindowPos(control, nullptr, 0, 0, _wtoi(rest[0].c_str()), _wtoi(rest[1].c_str()),
+                            SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE)
+                   ? kFound
+                   : kFailed;
+    }
     return kUsage;
 }
 
