@@ -250,17 +250,14 @@ class PipelinedFlood:
         self.selector.close()
 
 
-def test_pipelined_requests_neither_grow_the_program_nor_hold_up_the_next_answer(run_folder, started, program_env,
-                                                                                automation_channel):
-    program = start_main(started, run_folder, program_env)
-    automation_channel.wait("load", status=200)
-    assert wine.wait_until(lambda: _listening(LOCAL_SERVER)), "the local server never started"
-    pid = program.process.pid
-    assert EXE in Path(f"/proc/{pid}/cmdline").read_bytes().decode("utf-8", "replace")
+def assert_flood_neither_grows_nor_holds_up(address, pid, exe):
+    """63 connections stream pipelined requests at the server for 20 s: the program's private
+    bytes grow by less than 10 MiB, and a new request is answered within 2 s after they stop."""
+    assert exe in Path(f"/proc/{pid}/cmdline").read_bytes().decode("utf-8", "replace")
     start = private_bytes(pid)
     grown = lambda: private_bytes(pid) - start
     limit = 10 * 1024 * 1024
-    flood = PipelinedFlood(LOCAL_SERVER, 63)
+    flood = PipelinedFlood(address, 63)
     try:
         flood.run(20, lambda: grown() < limit)  # a program already past the bound need not go on
         growth = grown()
@@ -268,7 +265,7 @@ def test_pipelined_requests_neither_grow_the_program_nor_hold_up_the_next_answer
         flood.stop()
     stopped = time.monotonic()
     try:
-        with socket.create_connection(LOCAL_SERVER, timeout=60) as s:
+        with socket.create_connection(address, timeout=60) as s:
             s.sendall(b"GET /one HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
             answer = s.recv(4096)
     except OSError as error:
@@ -276,34 +273,13 @@ def test_pipelined_requests_neither_grow_the_program_nor_hold_up_the_next_answer
     answered = time.monotonic() - stopped
     assert growth < limit, f"grew by {growth / 1048576:.1f} MiB; then the answer {answer!r} after {answered:.1f} s"
     assert isinstance(answer, bytes) and answer.startswith(b"HTTP/1.1 500") and answered < 2, (answer, answered)
-    assert end_session(program) == 0
 
 
-def test_pipelined_requests_neither_grow_the_program_nor_hold_up_the_next_answer(start_host, free_port):
+def test_pipelined_requests_neither_grow_the_host_nor_hold_up_the_next_answer(start_host, free_port):
     port = free_port()
     host = start_host("/", "--server", str(port))
     assert host.wait_event("create_server")["ok"]
-    pid = host.program.process.pid
-    assert HOST in Path(f"/proc/{pid}/cmdline").read_bytes().decode("utf-8", "replace")
-    start = private_bytes(pid)
-    grown = lambda: private_bytes(pid) - start
-    limit = 10 * 1024 * 1024
-    flood = PipelinedFlood(("127.0.0.1", port), 63)
-    try:
-        flood.run(20, lambda: grown() < limit)  # a program already past the bound need not go on
-        growth = grown()
-    finally:
-        flood.stop()
-    stopped = time.monotonic()
-    try:
-        with socket.create_connection(("127.0.0.1", port), timeout=60) as s:
-            s.sendall(b"GET /one HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
-            answer = s.recv(4096)
-    except OSError as error:
-        answer = error
-    answered = time.monotonic() - stopped
-    assert growth < limit, f"grew by {growth / 1048576:.1f} MiB; then the answer {answer!r} after {answered:.1f} s"
-    assert isinstance(answer, bytes) and answer.startswith(b"HTTP/1.1 500") and answered < 2, (answer, answered)
+    assert_flood_neither_grows_nor_holds_up(("127.0.0.1", port), host.program.process.pid, HOST)
     assert host.close() == 0
 
 
