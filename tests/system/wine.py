@@ -279,8 +279,9 @@ def choose_menu(*items):
     drive("menu", *items)
 
 
-def wait_until(condition, timeout=10.0, interval=0.1):
-    """Polls a condition until it holds; returns its last value."""
+def wait_until(condition, timeout=30.0, interval=0.1):
+    """Polls a condition until it holds; returns its last value. The time is generous: a busy
+    machine can hold a program up for many seconds, and a condition that holds ends the wait."""
     end = time.monotonic() + timeout
     while True:
         value = condition()

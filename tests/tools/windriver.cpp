@@ -224,6 +224,19 @@ POINT PointIn(HWND control, const std::vector<std::wstring>& args, size_t first)
     return at;
 }
 
+// A window just shown, or just raised, may not yet lie on top where the press lands: on a
+// busy machine the press then went to whatever was under it before. Waits (a bounded
+// while) until the point reaches the control's own window; a control that stays covered is
+// pressed all the same, as a user would press there.
+void AwaitOnTop(HWND control, POINT at) {
+    const HWND root = GetAncestor(control, GA_ROOT);
+    for (int i = 0; i < 250; ++i) {
+        const HWND hit = WindowFromPoint(at);
+        if (hit && GetAncestor(hit, GA_ROOT) == root) return;
+        Sleep(20);
+    }
+}
+
 int Click(HWND control, std::vector<std::wstring> args) {
     bool right = false, twice = false;
     std::vector<std::wstring> place;
@@ -232,7 +245,9 @@ int Click(HWND control, std::vector<std::wstring> args) {
         else if (arg == L"double") twice = true;
         else place.push_back(arg);
     }
-    MoveMouse(PointIn(control, place, 0));
+    const POINT at = PointIn(control, place, 0);
+    AwaitOnTop(control, at);
+    MoveMouse(at);
     const DWORD down = right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
     const DWORD up = right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
     for (int i = 0; i < (twice ? 2 : 1); ++i) {
