@@ -1,4 +1,6 @@
+import os
 import shutil
+import signal
 import socket
 import subprocess
 from pathlib import Path
@@ -70,6 +72,33 @@ def automation_channel():
 def program_env(web_service, automation_channel):
     """The environment under which a program talks to this test's service and channel."""
     return {"VELMORA_BASE_URL": web_service.base_url, automation.VARIABLE: automation_channel.address}
+
+
+def _folder_windows():
+    """The processes of this prefix's explorer that show a folder window (a file or folder a
+    test had the programs open), not the one that holds the desktop and its tray."""
+    prefix = wine.wine_env()["WINEPREFIX"].encode()
+    for proc in Path("/proc").iterdir():
+        try:
+            cmdline = (proc / "cmdline").read_bytes()
+            if b"explorer.exe" not in cmdline.lower() or b"/desktop" in cmdline.lower():
+                continue
+            if b"WINEPREFIX=" + prefix + b"\0" in (proc / "environ").read_bytes() + b"\0":
+                yield int(proc.name)
+        except (OSError, ValueError):
+            continue
+
+
+@pytest.fixture(autouse=True)
+def no_folder_window_outlives_a_test():
+    """A folder window that a test had opened stays on the shared desktop and covers what
+    later tests look at (the tray at the top left): it is closed at the test's end."""
+    yield
+    for pid in _folder_windows():
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
 
 
 @pytest.hookimpl(hookwrapper=True)
