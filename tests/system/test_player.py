@@ -545,6 +545,8 @@ def test_subtitles(start, run_folder, tmp_path):
     dialog.type("Edit#1148", wine.windows_path(subtitle))
     dialog.click("Button#1")
     p.wait_setting(504, "1")
+    # Topmost while playing, as set by default: no longer once the ended media is parked.
+    assert wine.wait_until(lambda: not p.window.topmost())
     written = [(m["setting"], m["value"]) for m in p.calls("SetConfigA") if m["setting"] in (503, 504, 507, 508)]
     assert written == [(503, wine.windows_path(subtitle)), (507, "1;50;92"), (508, "微软雅黑;16;16777215;1"),
                        (504, "1")]
