@@ -263,7 +263,11 @@ void OnEngineStateChanged(int, int new_state) {
         C("bar_progress").SetRange(0, 0);
         C("bar_progress").SetPosition(0);
     }
-    if (play_settings.front == 1) SetTopmost(player_window.handle(), new_state == engine_state_playing);
+    FollowPlayStateWithTopmost(new_state);
+}
+
+void FollowPlayStateWithTopmost(int state) {
+    if (play_settings.front == 1) SetTopmost(player_window.handle(), state == engine_state_playing);
 }
 
 void OnMediaOpened() {

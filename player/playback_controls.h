@@ -31,6 +31,8 @@ void ReapplyVideoRatioLater();
 // The engine's events, run on the UI thread in the order the engine raised them.
 void OnEngineMessage(UINT message, WPARAM wparam, LPARAM lparam);
 void OnEngineStateChanged(int previous_state, int new_state);
+// The "topmost while playing" mode: the window is topmost exactly while the media plays.
+void FollowPlayStateWithTopmost(int state);
 void OnMediaOpened();
 void OnEngineBuffering(int percent);
 void OnPlayerTick();

@@ -214,6 +214,7 @@ void LoadSubtitleFile() {
     }
     const std::string path = forms::ChooseOpenFile(
         player_window.handle(), "请选择字幕文件", "字幕文件(*.srt;*.ssa;*.ass;*.idx)|*.srt;*.ssa;*.ass;*.idx");
+    FollowPlayStateWithTopmost(player_engine.GetState());  // the play may have ended under the chooser
     if (path.empty()) return;
     player_engine.SetConfig(engine_setting_subtitle_file, path);
     player_engine.SetConfig(engine_setting_subtitle_layout, "1;50;92");

@@ -249,6 +249,10 @@ void ClickLeaveFullScreenButton() {
 bool IsFullScreenMode() { return C("btn_cancle_full").IsVisible(); }
 
 void SetTopmost(HWND window, bool on) {
+    // While a window of the player's own is modal over it (the subtitle chooser), the player
+    // keeps its place: Wine would raise it over that window, out of reach. The place is set
+    // again once the window closes.
+    if (!IsWindowEnabled(window)) return;
     if (on) {
         SetForegroundWindow(window);
         SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);

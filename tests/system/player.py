@@ -17,6 +17,11 @@ def play_value(folder, key):
     return parsed.get("play", key) if parsed.has_option("play", key) else None
 
 
+def clock_text(seconds):
+    """A time as the player's labels and tips show it: hours, minutes and seconds."""
+    return "%02d:%02d:%02d" % (seconds // 3600, seconds % 3600 // 60, seconds % 60)
+
+
 def media_file(folder, name="clip.mp4", size=256 * 1024):
     path = Path(folder) / name
     path.write_bytes(b"\0" * size)
@@ -63,16 +68,28 @@ class Player:
     def visible(self, control):
         return self.window.state(control)["visible"] == 1
 
+    def bar_up(self):
+        """Whether the control bar stands at its place, read with the window's height: that may
+        still be settling after a change of size (leaving full screen, say)."""
+        return self.window.rect("bg_btns")[1] == self.window.rect()[3] - 55
+
+    def bring_up_bar(self):
+        """Moves the mouse onto the video near its bottom edge until the control bar stands up,
+        as a user does: the bar slides away while the mouse rests during play, and a window
+        that is still settling after a change of size may see a move land outside it."""
+        def moved_and_up():
+            self._moves = getattr(self, "_moves", 0) + 1
+            video_height = self.window.rect("video")[3]
+            # Each move changes both x and y: a move along one line does not count.
+            self.window.move("video", 300 + 7 * (self._moves % 40), video_height - 12 - self._moves % 2 * 6)
+            return wine.wait_until(self.bar_up, 5)
+
+        assert wine.wait_until(moved_and_up, 30, interval=0), "the bar stayed away"
+
     def bar_click(self, control, *options):
-        """Clicks a control of the control bar, first bringing the bar up as a user would: the
-        bar slides away while the mouse rests during play."""
-        self._moves = getattr(self, "_moves", 0) + 1
-        video_height = self.window.rect("video")[3]
-        self.window.move("video", 300 + 7 * self._moves, video_height - 12 - self._moves % 2 * 6)
-        # The window's height is read with the bar's place: it may still be settling after a
-        # change of size (leaving full screen, say).
-        assert wine.wait_until(lambda: self.window.rect("bg_btns")[1] == self.window.rect()[3] - 55, 10), \
-            "the bar stayed away"
+        """Clicks a control of the control bar, first bringing the bar up as a user would; the
+        bar stays while the mouse rests on it."""
+        self.bring_up_bar()
         self.window.click(control, *options)
 
     def exit_code(self, timeout=30):

@@ -274,11 +274,17 @@ def test_keys_on_the_video(start, run_folder):
     p.wait_state("playing")
     assert wine.wait_until(lambda: p.window.state("bar_progress")["value"] >= 0 and
                            p.window.text("bq_full_time") == "01:02:05")
+    # The arrow seeks 10 s on from the bar's place, which the one-second tick moves on while
+    # the key travels: the seek lies between the place read before the key and the one after.
+    before = p.window.state("bar_progress")["value"]
     p.window.key("video", "RIGHT")
-    seek = p.channel.wait("call", call="SetPosition")
-    assert seek["position"] in (10000, 11000, 12000)
-    assert wine.wait_until(lambda: any(t.startswith("00:00:1") and t.endswith("%") and "  0.2" in t
-                                       for t in tips(p))), tips(p)
+    seek = p.channel.wait("call", call="SetPosition")["position"]
+    after = p.window.state("bar_progress")["value"]
+    assert seek % 1000 == 0 and (before + 10) * 1000 <= seek <= after * 1000, (before, seek, after)
+    # The tip: the media's time just after the seek and the bar's share of the whole length.
+    share = "%.2f%%" % (seek // 1000 / 3725 * 100)
+    wanted = {player.clock_text(seek // 1000) + "  " + share, player.clock_text(seek // 1000 + 1) + "  " + share}
+    assert wine.wait_until(lambda: wanted & set(tips(p))), (wanted, tips(p))
     cases = [("UP", "音量100%", 100), ("UP", "音量100%", 100), ("DOWN", "音量95%", 95)]
     for key, tip, volume in cases:
         before = len(p.calls("SetVolume"))
@@ -290,16 +296,18 @@ def test_keys_on_the_video(start, run_folder):
     p.wait_state("paused")
     p.window.key("video", "SPACE")
     p.wait_state("playing")
+    windowed = p.window.rect()
     p.window.key("video", "RETURN")
     assert wine.wait_until(lambda: p.visible("btn_cancle_full"))
     p.window.key("video", "ESCAPE")
     assert wine.wait_until(lambda: p.visible("btn_full") and not p.visible("btn_cancle_full"))
+    assert wine.wait_until(lambda: p.window.rect() == windowed), (windowed, p.window.rect())
     p.bar_click("btn_stop")
     p.wait_state("nothing")
-    seeks = len(p.calls("SetPosition"))
+    seeks, volumes = len(p.calls("SetPosition")), len(p.calls("SetVolume"))
     p.window.key("video", "RIGHT")
     p.window.key("video", "UP")  # handled after the arrow: proves the arrow was seen
-    assert wine.wait_until(lambda: len(p.calls("SetVolume")) > 3)
+    assert wine.wait_until(lambda: len(p.calls("SetVolume")) > volumes)
     assert len(p.calls("SetPosition")) == seeks
 
 
@@ -359,9 +367,13 @@ def test_hover_label_and_control_bar_at_rest(start, run_folder):
     p = start(argument_for(player.media_file(run_folder)), setup={"duration": 600000},
               config="[play]\nshowed_desp=1\n")
     p.wait_state("playing")
+    # The bar slides away while the mouse rests during play: a user brings it up first. The
+    # label shows a moment after the mouse stops over the bar, until the tick after next (a
+    # fifth of a second at the least): watched from before the move.
+    p.bring_up_bar()
+    label = wine.ShowWatch(player.CAPTION, "bq_progress_time")
     p.window.move("bar_progress", 445, 10)
-    assert wine.wait_until(lambda: p.visible("bq_progress_time"), 10)
-    assert p.window.text("bq_progress_time") == "00:05:00"
+    assert label.text() == "00:05:00"
     # Resting over the video: the bar slides below the window's edge.
     p.window.move("video", 400, 100)
     height = p.window.rect()[3]
@@ -518,15 +530,23 @@ def test_audio_tracks_menu_shows_four_of_five(start, run_folder):
 def test_subtitles(start, run_folder, tmp_path):
     subtitle = tmp_path / "film.srt"
     subtitle.write_text("1\n")
-    p = start(argument_for(player.media_file(run_folder)), config="[play]\nshowed_desp=1\n")
+    p = start(argument_for(player.media_file(run_folder)), setup={"duration": 600000},
+              config="[play]\nshowed_desp=1\n")
     p.wait_state("playing")
     open_menu(p)
     wine.choose_menu("载入本地字幕")
     dialog = wine.Window("请选择字幕文件")
     assert dialog.wait(15000)
+    # The media ends under the open chooser: the player parks it at its start, and the
+    # chooser stays above the player, within reach.
+    p.channel.inject({"type": "engine", "duration": 1000}, component=player.ENGINE)
+    p.wait_state("reset")
+    p.wait_state("paused")
     dialog.type("Edit#1148", wine.windows_path(subtitle))
     dialog.click("Button#1")
     p.wait_setting(504, "1")
+    # Topmost while playing, as set by default: no longer once the ended media is parked.
+    assert wine.wait_until(lambda: not p.window.topmost())
     written = [(m["setting"], m["value"]) for m in p.calls("SetConfigA") if m["setting"] in (503, 504, 507, 508)]
     assert written == [(503, wine.windows_path(subtitle)), (507, "1;50;92"), (508, "微软雅黑;16;16777215;1"),
                        (504, "1")]

@@ -274,6 +274,32 @@ class TextWatch:
             self._process.wait(timeout=10)
 
 
+class ShowWatch:
+    """Waits in the background for a control to show (windriver appears), so that a control
+    shown for a moment only is seen too; watching once the constructor returns."""
+
+    def __init__(self, caption, name, timeout=30):
+        self._timeout = timeout
+        self._process = subprocess.Popen([WINE64, str(TOOLS_DIR / "windriver.exe"), "appears", caption, name,
+                                          str(int(timeout * 1000))], env=wine_env(), stdin=subprocess.DEVNULL,
+                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        ready = self._process.stdout.readline().decode("utf-8", "replace").strip()
+        if ready != "ready":
+            self._process.wait(timeout=10)
+            raise WindriverError(f"windriver appears {caption} {name}: "
+                                 f"{EXIT_TEXTS.get(self._process.returncode, self._process.returncode)}")
+
+    def text(self):
+        """The text the control showed with; None when it did not show in time."""
+        try:
+            out, _ = self._process.communicate(timeout=self._timeout + 30)
+        except subprocess.TimeoutExpired:
+            self._process.kill()
+            self._process.wait(timeout=10)
+            return None
+        return out.decode("utf-8", "replace").strip() if self._process.returncode == 0 else None
+
+
 def choose_menu(*items):
     """Chooses items of the open popup menu, opening submenus in turn."""
     drive("menu", *items)

@@ -17,6 +17,9 @@
 //   windriver watch CAPTION NAME MS        each text the control shows, one line as soon as it
 //                                          shows, until it is hidden (itself or a parent); exit
 //                                          code 4 when MS pass first
+//   windriver appears CAPTION NAME MS      "ready" once it watches the control, then the control's
+//                                          text as soon as it shows (polled often, so a showing of a
+//                                          moment is seen too); exit code 4 when MS pass first
 //   windriver state CAPTION NAME           "visible=V enabled=E checked=C value=N minimised=M" (value:
 //                                          a track bar's position, a list's or tab's index, a progress)
 //   windriver click CAPTION NAME [right|double] [X Y]   press and release the mouse on it
@@ -79,6 +82,8 @@ namespace {
 
 constexpr int kFound = 0, kNoWindow = 1, kUsage = 2, kNoControl = 3, kFailed = 4;
 constexpr DWORD kActionWaitMs = 5000;
+// An item to choose is there once its menu opens, which a busy machine may take long to do.
+constexpr DWORD kChooseWaitMs = 30000;
 const std::wstring kOpenMenu = L"@menu";  // the caption that names the open popup menu
 
 void Print(const std::wstring& text) {
@@ -357,13 +362,13 @@ BOOL CALLBACK MatchMenuItem(HWND window, LPARAM data) {
     return search->found ? FALSE : TRUE;
 }
 
-HWND FindMenuItem(const std::wstring& item) {
+HWND FindMenuItem(const std::wstring& item, DWORD ms = kActionWaitMs) {
     const DWORD start = GetTickCount();
     for (;;) {
         MenuItemSearch search{&item};
         EnumWindows(MatchMenuItem, reinterpret_cast<LPARAM>(&search));
         if (search.found) return search.found;
-        if (GetTickCount() - start >= kActionWaitMs) return nullptr;
+        if (GetTickCount() - start >= ms) return nullptr;
         Sleep(50);
     }
 }
@@ -600,6 +605,18 @@ int Watch(HWND control, DWORD ms) {
     return kFound;
 }
 
+int WaitUntilShown(HWND control, DWORD ms) {
+    Print(L"ready");
+    std::fflush(stdout);
+    const DWORD start = GetTickCount();
+    while (!IsWindowVisible(control)) {
+        if (GetTickCount() - start >= ms) return kFailed;
+        Sleep(5);
+    }
+    Print(WindowText(control));
+    return kFound;
+}
+
 int WaitFor(const std::wstring& caption, DWORD ms, bool present) {
     const DWORD start = GetTickCount();
     for (;;) {
@@ -648,7 +665,7 @@ int Run(const std::vector<std::wstring>& args) {
     }
     if (command == L"menu") {
         for (size_t i = 1; i < args.size(); ++i) {
-            HWND item = FindMenuItem(args[i]);
+            HWND item = FindMenuItem(args[i], kChooseWaitMs);
             if (!item) return kNoControl;
             Click(item, {});
         }
@@ -730,7 +747,9 @@ int Run(const std::vector<std::wstring>& args) {
         Print(WindowText(control));
         return kFound;
     }
-    if (command == L"watch") return Watch(control, rest.empty() ? 10000 : static_cast<DWORD>(_wtoi(rest[0].c_str())));
+    const DWORD watch_ms = rest.empty() ? 10000 : static_cast<DWORD>(_wtoi(rest[0].c_str()));
+    if (command == L"watch") return Watch(control, watch_ms);
+    if (command == L"appears") return WaitUntilShown(control, watch_ms);
     if (command == L"state") {
         Print(State(control));
         return kFound;
