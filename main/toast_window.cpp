@@ -30,21 +30,31 @@ void OnToastCreated() {
     toast_window["bq_txt"].SetFontFace(private_font.face);
 }
 
-// The window that was active when the notice showed (the notice takes the activation).
-HWND active_before = nullptr;
-
-bool IsOwnVisibleWindow(HWND window) {
+bool MayTakeActivation(HWND window) {
     DWORD process = 0;
-    return window && IsWindowVisible(window) && GetWindowThreadProcessId(window, &process) &&
-           process == GetCurrentProcessId();
+    if (window == toast_window.handle() || !IsWindowVisible(window) || !IsWindowEnabled(window) ||
+        !GetWindowThreadProcessId(window, &process) || process != GetCurrentProcessId())
+        return false;
+    const LONG_PTR ex = GetWindowLongPtrA(window, GWL_EXSTYLE);
+    // Shadows and menus are helpers of another window, never one a user works in.
+    return !(ex & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | WS_EX_TRANSPARENT));
+}
+
+BOOL CALLBACK FindTopWindow(HWND window, LPARAM found) {
+    if (!MayTakeActivation(window)) return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
 }
 
 // Hidden while active, the notice would pass the activation to its owner, the main window,
-// which would then come up over the window the user works in (the settings window, say):
-// the window that had it before gets it back first.
+// which would then come up over the window the user works in (the settings window, a
+// download dialog): our window on top gets it instead, so the stacking stays as it is seen.
 void HideToast() {
-    if (GetForegroundWindow() == toast_window.handle() && IsOwnVisibleWindow(active_before))
-        SetForegroundWindow(active_before);
+    if (GetForegroundWindow() == toast_window.handle()) {
+        HWND top = nullptr;
+        EnumWindows(FindTopWindow, reinterpret_cast<LPARAM>(&top));  // from the top down
+        if (top) SetForegroundWindow(top);
+    }
     toast_window.Hide();
 }
 
@@ -83,8 +93,6 @@ void ShowToast(const std::string& text, bool error, int seconds) {
     // Below the main window's middle, visible or not; the left stays where it was loaded.
     toast_window.SetTop(main_window.Top() + main_window.Height() - 100);
     toast_window["时钟1"].SetInterval(1000);
-    HWND active = GetForegroundWindow();
-    if (active != toast_window.handle()) active_before = active;  // a notice over a notice keeps the first
     toast_window.Show();
     toast_window.SetTopmost(true);  // above the main window, which a caller may show next
 }
