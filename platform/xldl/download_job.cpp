@@ -203,14 +203,18 @@ DownloadJob::Outcome DownloadJob::Transfer(PartialFile& file) {
             offset = file.Size();
         }
     }
+    // Every byte was in the file when the program was ended before the end was marked:
+    // there is no rest to ask for, and a server refuses a range after the file's end.
+    const bool whole = offset > 0 && offset == kept.total;
     {
         std::lock_guard<std::mutex> hold(mutex_);
         downloaded_ = offset;
+        if (whole) total_ = kept.total;
     }
 
     // At most two requests: the rest of a kept partial file, and when the server will
     // not give that rest, the whole file.
-    for (int attempt = 0;; ++attempt) {
+    for (int attempt = 0; !whole; ++attempt) {
         Worker worker(*this, file, kept, offset);
         const TransferResult result =
             RunTransfer({request_.url, request_.cookie, offset, offset > 0 ? IfRangeValidator(kept) : ""}, worker);

@@ -33,7 +33,8 @@ class Nginx:
     """nginx serving `root` as a single foreground process. Locations: / plain,
     /slow/ at a limited rate (after `rate_after` bytes at full speed, when given), /noranges/
     at a limited rate and without range support, and, with a certificate, the same over
-    https on `tls_port`. The access log holds each request's Range header and status."""
+    https on `tls_port`. The access log holds each request's Range header and status; the
+    timed log also when nginx read its first bytes (see `timed_requests`)."""
 
     def __init__(self, work: Path, root: Path, rate="1m", cert=None, key=None, rate_after=None):
         self.work = Path(work)
@@ -42,6 +43,7 @@ class Nginx:
         self.port = free_port()
         self.tls_port = free_port() if cert else None
         self.log = self.work / "access.log"
+        self.timed_log = self.work / "timed.log"
         burst = f" limit_rate_after {rate_after};" if rate_after else ""
         tls = ""
         if cert:
@@ -61,6 +63,8 @@ events {{ worker_connections 512; }}
 http {{
     log_format ranges '$request_uri $status "$http_range" "$http_if_range" $body_bytes_sent';
     access_log {self.log} ranges;
+    log_format timed '$msec $request_time $request_uri $status "$http_range"';
+    access_log {self.timed_log} timed;
     client_body_temp_path {self.work}/body;
     proxy_temp_path {self.work}/proxy;
     fastcgi_temp_path {self.work}/fastcgi;
@@ -95,6 +99,17 @@ http {{
             uri, status, rest = line.split(" ", 2)
             parts = rest.split('"')
             out.append((uri, int(status), parts[1], parts[3]))
+        return out
+
+    def timed_requests(self):
+        """(start, uri, status, range) of every request logged so far, in the order they were
+        logged; start is the time.time() moment nginx read the request's first bytes, to the
+        millisecond and never later than that."""
+        lines = self.timed_log.read_text().splitlines() if self.timed_log.exists() else []
+        out = []
+        for line in lines:
+            ended, took, uri, status, rest = line.split(" ", 4)
+            out.append((float(ended) - float(took), uri, int(status), rest.split('"')[1]))
         return out
 
     def stop(self):

@@ -1,7 +1,7 @@
 """Kills of the download host at seeded random moments, with downloads running and task
 commands going on, some with the list file's writes slowed so that kills land inside
 them. After every restart the task list file holds what it must; at the end every
-download is whole and each resume was a range request."""
+download is whole and each later request of a file carried on from what was on disk."""
 import hashlib
 import os
 import random
@@ -16,7 +16,6 @@ import download_host
 import servers
 
 MIB = 1 << 20
-RATE = 300 * 1024
 TASKS = 20
 ROUNDS = 5
 
@@ -100,6 +99,35 @@ def remember(host, state):
             state["rows_removed"].append((None, name, args))
 
 
+def on_disk(host, added):
+    """Each file's bytes in its ".td" file, by the address nginx sees: after a kill, what a
+    resume must start from at the least."""
+    sizes = {}
+    for name, url in added.values():
+        part = host.save / f"{name}.td"
+        sizes["/" + url.split("/", 3)[3]] = part.stat().st_size if part.exists() else 0
+    return sizes
+
+
+def check_resumes(requests, kills, deleted):
+    """Each request of a file starts no earlier than the one before it (the partial file
+    only grows) nor than what its file held at the last kill before it: no resume before
+    what had reached the disk, no whole refetch of a file with bytes on disk. `kills` holds
+    (moment the next host was up, `on_disk` at the kill); nginx's request start times tell
+    which host asked. Returns how many requests carried on from bytes left by a kill."""
+    resumed = 0
+    last = {}
+    for start, uri, _, ranged in sorted(requests, key=lambda r: r[0]):
+        if uri in deleted:  # a delete takes the file with it
+            continue
+        offset = int(re.fullmatch(r"bytes=(\d+)-", ranged).group(1)) if ranged != "-" else 0
+        kept = max([at_kill[uri] for up, at_kill in kills if up <= start], default=0)
+        assert offset >= max(kept, last.get(uri, 0)), (uri, offset, kept, [r for r in requests if r[1] == uri])
+        resumed += kept > 0
+        last[uri] = offset
+    return resumed
+
+
 def test_kills_at_random_moments_lose_nothing(tmp_path, nginx):
     seed = int(os.environ.get("VELMORA_KILL_SEED", random.randrange(1 << 30)))
     print(f"kill test seed {seed}")
@@ -108,6 +136,7 @@ def test_kills_at_random_moments_lose_nothing(tmp_path, nginx):
     state = {"removed": set(), "deleting": set(), "deletions": 0, "completed": set(), "progress": {},
              "rows_removed": []}
     added = {}
+    kills = []
     host = download_host.DownloadHost(folder)
     try:
         host.command("limit", value=6)
@@ -123,7 +152,9 @@ def test_kills_at_random_moments_lose_nothing(tmp_path, nginx):
             host.kill()
             commands.join(timeout=30)
             remember(host, state)
+            at_kill = on_disk(host, added)
             host = download_host.DownloadHost(folder, slow_writes=round_ % 2 == 0)
+            kills.append((time.time(), at_kill))
             host.command("limit", value=6)
             host.command("restore")
             tasks = check_restored(host, state, added)
@@ -135,7 +166,9 @@ def test_kills_at_random_moments_lose_nothing(tmp_path, nginx):
                     host.menu("start", task_id)
         # The last run: everything left finishes.
         host.kill()
+        at_kill = on_disk(host, added)
         host = download_host.DownloadHost(folder)
+        kills.append((time.time(), at_kill))
         host.command("limit", value=TASKS)
         host.command("restore")
         tasks = check_restored(host, state, added)
@@ -153,20 +186,5 @@ def test_kills_at_random_moments_lose_nothing(tmp_path, nginx):
         assert not [p.name for p in host.save.iterdir() if re.search(r"\(\d+\)", p.name)]
     finally:
         host.kill()
-    # Each later request of a file carried on from what was on disk. A kill loses what had
-    # not reached the file yet: up to about a second's bytes, and nginx sends a second's
-    # bytes ahead at once; a request that had sent no more may begin again from the start.
-    lost_at_most = 2 * RATE
-    deleted = {f"/slow/{added[t][0]}" for t in state["deleting"]}  # a delete takes the file with it
-    fetched = {}
-    for line in nginx.log.read_text().splitlines():
-        uri, status, rest = line.split(" ", 2)
-        parts = rest.split('"')
-        fetched.setdefault(uri, []).append((int(status), parts[1], int(parts[4].strip() or 0)))
-    for uri, requests in fetched.items():
-        if uri in deleted:
-            continue
-        size = (nginx.root / uri.rsplit("/", 1)[1]).stat().st_size
-        for (status, ranged, sent), before in zip(requests[1:], requests):
-            assert ranged or before[2] <= lost_at_most, (uri, requests)
-        assert sum(r[2] for r in requests) <= size + (len(requests) - 1) * lost_at_most, (uri, requests)
+    deleted = {f"/slow/{added[t][0]}" for t in state["deleting"]}
+    assert check_resumes(nginx.timed_requests(), kills, deleted) > 0
