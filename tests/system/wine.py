@@ -307,10 +307,17 @@ def choose_menu(*items):
 
 def wait_until(condition, timeout=30.0, interval=0.1):
     """Polls a condition until it holds; returns its last value. The time is generous: a busy
-    machine can hold a program up for many seconds, and a condition that holds ends the wait."""
+    machine can hold a program up for many seconds, and a condition that holds ends the wait.
+    A window the condition reads may for a moment not be found (a busy program answers late):
+    that counts as "not yet", until the time is up."""
     end = time.monotonic() + timeout
     while True:
-        value = condition()
+        try:
+            value = condition()
+        except WindriverError:
+            if time.monotonic() >= end:
+                raise
+            value = None
         if value or time.monotonic() >= end:
             return value
         time.sleep(interval)
