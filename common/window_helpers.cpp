@@ -17,3 +17,10 @@ bool IsMouseOverWindow(HWND control) {
     if (!GetCursorPos(&mouse) || !GetWindowRect(control, &rect)) return false;
     return rect.left < mouse.x && mouse.x < rect.right && rect.top < mouse.y && mouse.y < rect.bottom;
 }
+
+void TrackMouseLeave(HWND window) {
+    TRACKMOUSEEVENT track = {sizeof track, TME_LEAVE, window, 0};
+    TrackMouseEvent(&track);
+    POINT mouse;
+    if (GetCursorPos(&mouse) && WindowFromPoint(mouse) != window) PostMessageW(window, WM_MOUSELEAVE, 0, 0);
+}

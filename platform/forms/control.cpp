@@ -10,6 +10,7 @@
 #include "control_name.h"
 #include "drawing.h"
 #include "form.h"
+#include "window_helpers.h"
 
 namespace forms {
 
@@ -615,8 +616,7 @@ LRESULT Control::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_MOUSEMOVE:
             if (!hover_) {
                 hover_ = true;
-                TRACKMOUSEEVENT track = {sizeof track, TME_LEAVE, window, 0};
-                TrackMouseEvent(&track);
+                TrackMouseLeave(window);
                 if (IsOwnerDrawn(kind_)) InvalidateRect(window, nullptr, FALSE);
             }
             Raise(Event::kMouseMoved, x, y);

@@ -7,6 +7,7 @@
 #include "control_name.h"
 #include "drawing.h"
 #include "gdiplus_module.h"
+#include "window_helpers.h"
 
 namespace forms {
 
@@ -244,8 +245,7 @@ LRESULT CALLBACK PopupMenu::ItemProc(HWND window, UINT message, WPARAM wparam, L
         case WM_MOUSEACTIVATE:
             return MA_NOACTIVATE;
         case WM_MOUSEMOVE: {
-            TRACKMOUSEEVENT track = {sizeof track, TME_LEAVE, window, 0};
-            TrackMouseEvent(&track);
+            TrackMouseLeave(window);
             menu->Hover(index);
             return 0;
         }

@@ -10,6 +10,7 @@
 #include "control_name.h"
 #include "drawing.h"
 #include "skin_host.h"
+#include "window_helpers.h"
 
 namespace skin {
 
@@ -313,8 +314,7 @@ LRESULT Element::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_MOUSEMOVE:
             if (!hover_) {
                 hover_ = true;
-                TRACKMOUSEEVENT track = {sizeof track, TME_LEAVE, window, 0};
-                TrackMouseEvent(&track);
+                TrackMouseLeave(window);
                 Invalidate();
             }
             return 0;

@@ -48,4 +48,35 @@ TEST(RestoreMinimisedWindow, RestoresAndActivateReturnsThePreviousWindow) {
     DestroyWindow(second);
 }
 
+bool LeaveQueued(HWND window) {
+    MSG message;
+    return PeekMessageW(&message, window, WM_MOUSELEAVE, WM_MOUSELEAVE, PM_REMOVE) != FALSE;
+}
+
+TEST(TrackMouseLeave, TheLeaveComesEvenWhenTheMouseHasAlreadyGone) {
+    WNDCLASSW type = {};
+    type.lpfnWndProc = DefWindowProcW;
+    type.hInstance = GetModuleHandleW(nullptr);
+    type.lpszClassName = L"leave_probe";
+    RegisterClassW(&type);
+    HWND window = CreateWindowExW(WS_EX_TOPMOST, L"leave_probe", L"probe", WS_POPUP | WS_VISIBLE, 100, 100, 200, 100,
+                                  nullptr, nullptr, type.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    WaitPumping(50);
+    while (LeaveQueued(window)) {
+    }
+
+    // A mouse move handled late, after the mouse went elsewhere: the leave is there at once.
+    ASSERT_TRUE(SetCursorPos(20, 20));
+    TrackMouseLeave(window);
+    EXPECT_TRUE(LeaveQueued(window));
+
+    // Over the window: the leave waits for the mouse to go.
+    ASSERT_TRUE(SetCursorPos(150, 150));
+    ASSERT_EQ(WindowFromPoint({150, 150}), window);
+    TrackMouseLeave(window);
+    EXPECT_FALSE(LeaveQueued(window));
+    DestroyWindow(window);
+}
+
 }  // namespace
