@@ -38,8 +38,26 @@ class Program:
     def wait(self, timeout=30):
         try:
             return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.write_backtraces()
+            raise
         finally:
             self.log.close()
+
+    def write_backtraces(self):
+        """Writes where every thread of the prefix's programs stands beside the log of a
+        program that did not end, and prints its own threads, so that a hang seen once can
+        be read afterwards (the test's output shows what it printed)."""
+        dump = subprocess.run([WINE64, "winedbg", "--command", "bt all"], env=wine_env(), stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=120).stdout
+        Path(self.log.name).with_suffix(".hang.txt").write_bytes(dump)
+        # Each thread's part begins with its process's path, whose non-ASCII letters come in
+        # a code page of their own: matched by the name's ASCII letters.
+        name = bytes(c for c in self.exe.name.encode() if c < 0x80)
+        for part in dump.split(b"\nBacktracing for thread")[1:]:
+            header = bytes(c for c in part.split(b"\n", 1)[0] if c < 0x80)
+            if header.endswith(name + b"):"):
+                print("Backtracing for thread" + part.decode("utf-8", "replace"))
 
     def kill(self):
         if self.process.poll() is None:
