@@ -30,7 +30,9 @@ def shows_program_icon(rect, size=None):
 
 def start_main(started, folder, env, *args):
     program = started(folder / EXE, *args, env=env)
-    assert wine.Window(CAPTION).wait(), "the main window never showed"
+    if not wine.Window(CAPTION).wait():
+        program.write_backtraces()
+        raise AssertionError("the main window never showed")
     return program
 
 

@@ -255,8 +255,13 @@ int Click(HWND control, std::vector<std::wstring> args) {
     MoveMouse(at);
     const DWORD down = right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
     const DWORD up = right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
+    // A window that mapped under the display's pointer reports it there late, when its
+    // program next reads the display: that move could fall between a press and its release.
+    // The pointer is brought back before each, as a hand holds the mouse on its target.
     for (int i = 0; i < (twice ? 2 : 1); ++i) {
+        SendMouseTo(at);
         MouseButton(down);
+        SendMouseTo(at);
         MouseButton(up);
     }
     return kFound;
