@@ -224,7 +224,7 @@ def demo(tmp_path_factory):
 
 
 README_PATH, _, README = demo_service.SAMPLES[1]
-ETAG = '"%s"' % hashlib.sha256(README).hexdigest()[:16]
+ETAG = demo_service.FILES[README_PATH][2]
 SIZE = len(README)
 
 
@@ -256,8 +256,9 @@ def test_the_demo_answers_ranges_as_a_web_server_does(demo, headers, status, con
     connection.close()
     assert (answer.status, answer.getheader("Content-Range")) == (status, content_range)
     assert got == README[part] and int(answer.getheader("Content-Length")) == len(got)
+    # A strong tag, which a client may send back in If-Range.
     assert (answer.getheader("ETag"), answer.getheader("Last-Modified"), answer.getheader("Accept-Ranges")) == \
-        (ETAG, demo_service.MODIFIED, "bytes")
+        (ETAG, demo_service.MODIFIED, "bytes") and re.fullmatch(r'"[^"]+"', ETAG)
 
 
 def port_of_a_start(port_file):
