@@ -2,7 +2,8 @@
 # Builds what the main program needs and starts it under Wine, on $DISPLAY when
 # there is one, else on a virtual display of its own. Arguments go to the program.
 # Without VELMORA_BASE_URL the program talks to a local demonstration of the web
-# service (scripts/demo_service.py), which ends with the program.
+# service (scripts/demo_service.py), which ends with the program; it keeps its port in the
+# run folder's "demo_port", so that unfinished downloads continue after a restart.
 # The program runs from build/run, a folder of its own that keeps the user's data (config,
 # the task list, the downloads) and gets the build's product files (scripts/product_files.txt)
 # afresh at every start, so the build output never holds a user's data.
@@ -30,7 +31,8 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 if [ -z "${VELMORA_BASE_URL:-}" ]; then
   demo_out="$(mktemp)"
-  /usr/bin/python3 "$VELMORA_ROOT/scripts/demo_service.py" >"$demo_out" &
+  /usr/bin/python3 "$VELMORA_ROOT/scripts/demo_service.py" --port-file "$VELMORA_RUN_FOLDER/demo_port" \
+    >"$demo_out" &
   demo_pid=$!
   # One EXIT trap only: it also stops the virtual display when this script started one.
   trap 'kill "$demo_pid" 2>/dev/null || true; rm -f "$demo_out"; [ -z "${XVFB_PID:-}" ] || stop_display' EXIT
