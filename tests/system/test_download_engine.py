@@ -408,6 +408,21 @@ def test_two_downloads_of_one_name_at_once_both_complete_whole_under_two_names(f
     assert leftovers(save) == []
 
 
+def test_one_folder_written_two_ways_gives_two_downloads_of_one_name_two_names(folder, nginx, files, save):
+    back = engine.windows_path(save) + "\\"
+    forward = back.replace("\\", "/")
+    steps = [["init"]]
+    for task, source, place in (("a", "part2.bin", back), ("b", "part3.bin", forward)):
+        steps.append(["create", task, nginx.url(f"slow/{source}"), place, "x.bin"])
+    steps += [["start", "a"], ["start", "b"], ["wait", "a", "14", 60], ["wait", "b", "14", 60], ["uninit"]]
+    reports = engine.run(folder, steps)
+    a, b = last(reports, "a"), last(reports, "b")
+    assert (a["stat"], a["name"], b["stat"], b["name"]) == ("4", "x.bin", "4", "x(1).bin")
+    assert servers.sha256(save / "x.bin") == servers.sha256(files / "part2.bin")
+    assert servers.sha256(save / "x(1).bin") == servers.sha256(files / "part3.bin")
+    assert leftovers(save) == []
+
+
 @pytest.mark.parametrize("address", ["the same", "another"])
 def test_a_stopped_tasks_partial_file_is_untouched_by_a_new_task_of_its_name(folder, nginx, files, save, address):
     partial = engine.windows_path(save / "s.bin.td")

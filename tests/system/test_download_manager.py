@@ -431,6 +431,24 @@ def test_a_new_download_takes_the_next_free_name_as_it_is_created(hosts, nginx, 
     assert [t["file_name"] for t in host.tasks()[0].values()] == [given for _, given, _ in cases]
 
 
+def test_one_folder_written_two_ways_gives_two_new_downloads_of_one_name_two_names(hosts, nginx, files):
+    host = hosts()
+    host.command("limit", value=0)
+    back = wine.windows_path(host.save) + "\\"
+    forward = back.replace("\\", "/")
+    ids = [host.add("x.bin", nginx.url(f"slow/{source}"), size=MIB if source == "one.bin" else 300 * KIB,
+                    save_path=place) for source, place in (("one.bin", back), ("small.bin", forward))]
+    assert [host.calls("add_list", task)[0][2][1] for task in ids] == ["x.bin", "x(1).bin"]
+    host.command("limit", value=2)
+    for task in ids:
+        host.wait_call("set_status", task, "3", "已完成", timeout=60)
+    tasks, _ = host.tasks()
+    assert [tasks[task]["file_name"] for task in ids] == ["x.bin", "x(1).bin"]
+    assert digest(host.save / "x.bin") == digest(files / "one.bin")
+    assert digest(host.save / "x(1).bin") == digest(files / "small.bin")
+    assert not list(host.save.glob("*.td*"))
+
+
 def test_a_task_the_list_file_cannot_keep_is_not_added_and_the_user_hears_of_it(hosts, tmp_path):
     host = hosts()
     host.command("limit", value=0)
