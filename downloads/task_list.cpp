@@ -2,10 +2,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <unordered_map>
 
+#include "com_dispatch.h"
+#include "comparable_path.h"
 #include "download_file_name.h"
 #include "download_page.h"
 #include "failure_log.h"
@@ -48,18 +51,20 @@ void DeleteEngineTask(EngineTask& engine) {
 }
 
 // Taken: a file or folder of the name, the engine's temporary file of it, or the file of
-// another task (whose download may not have begun yet). A name no path is built from
-// stays as it is; the engine refuses it.
+// another task (whose download may not have begun yet), however its folder is written.
+// A name no path is built from stays as it is; the engine refuses it.
 std::string FreeFileName(const std::string& folder, const std::string& name) {
-    return NextFreeName(name, [&folder](const std::string& candidate) {
+    std::vector<std::wstring> task_files;
+    for (const std::unique_ptr<DownloadTask>& task : Tasks()) {
+        const std::string path = TaskFilePath(task->record.save_path, task->record.filename);
+        if (!path.empty()) task_files.push_back(ComparablePath(WideFromGbk(path)));
+    }
+    return NextFreeName(name, [&folder, &task_files](const std::string& candidate) {
         const std::string path = TaskFilePath(folder, candidate);
         if (path.empty()) return false;
         if (FileExists(path) || FileExists(path + ".td")) return true;
-        const std::string same = AsciiLower(path);
-        for (const std::unique_ptr<DownloadTask>& task : Tasks()) {
-            if (AsciiLower(TaskFilePath(task->record.save_path, task->record.filename)) == same) return true;
-        }
-        return false;
+        const std::wstring place = ComparablePath(WideFromGbk(path));
+        return std::find(task_files.begin(), task_files.end(), place) != task_files.end();
     });
 }
 

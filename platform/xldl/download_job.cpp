@@ -183,10 +183,9 @@ DownloadJob::Outcome DownloadJob::Download() {
     }
     if (!file.Open()) return {kStateError, kFailCreateFile};
     const Outcome outcome = Transfer(file);
-    std::lock_guard<std::mutex> hold(mutex_);
-    // Nothing came: leave no empty temporary file behind. A file that could not be
-    // written stays for a later start.
-    if (outcome.state == kStateError && outcome.fail_code != kFailWriteFile && downloaded_ == 0) {
+    // Only a file with nothing of the download in it goes: bytes an earlier start left
+    // stay with their record, whether or not this start could continue them.
+    if (outcome.state == kStateError && file.HoldsNothing()) {
         file.Close();
         file.Remove();
     }
@@ -207,9 +206,10 @@ DownloadJob::Outcome DownloadJob::Transfer(PartialFile& file) {
     // there is no rest to ask for, and a server refuses a range after the file's end.
     const bool whole = offset > 0 && offset == kept.total;
     {
+        // A start that fails before any answer still shows how far the download got.
         std::lock_guard<std::mutex> hold(mutex_);
         downloaded_ = offset;
-        if (whole) total_ = kept.total;
+        if (offset > 0) total_ = kept.total;
     }
 
     // At most two requests: the rest of a kept partial file, and when the server will

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "comparable_path.h"
 #include "download_job.h"
 #include "http_transfer.h"
 #include "partial_file.h"
@@ -38,17 +39,9 @@ std::wstring Lowered(std::wstring text) {
     return text;
 }
 
-bool SameFolder(const std::wstring& a, const std::wstring& b) {
-    const auto trimmed = [](std::wstring folder) {
-        while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
-        return Lowered(folder);
-    };
-    return trimmed(a) == trimmed(b);
-}
-
 bool WorksUnder(const Engine& engine, const std::wstring& folder, const std::wstring& name) {
     for (const auto& [handle, job] : engine.jobs) {
-        if (SameFolder(job->request().folder, folder) && Lowered(job->request().file_name) == Lowered(name)) {
+        if (IsSamePath(job->request().folder, folder) && Lowered(job->request().file_name) == Lowered(name)) {
             return true;
         }
     }
@@ -142,7 +135,7 @@ BOOL WINAPI XL_DelTempFile(const void* param) {
     // The files of the job made from this record, under the name it works under.
     for (const auto& [handle, job] : engine.jobs) {
         const JobRequest& made = job->request();
-        if (made.url == request.url && made.asked_name == request.asked_name && SameFolder(made.folder, request.folder)) {
+        if (made.url == request.url && made.asked_name == request.asked_name && IsSamePath(made.folder, request.folder)) {
             return IsPlainFileName(made.file_name) && PartialFile(made.folder, made.file_name).Remove();
         }
     }

@@ -94,6 +94,8 @@ int64_t PartialFile::Size() const {
     return file_ != INVALID_HANDLE_VALUE && GetFileSizeEx(file_, &size) ? size.QuadPart : 0;
 }
 
+bool PartialFile::HoldsNothing() const { return file_ != INVALID_HANDLE_VALUE && Size() == 0 && !Exists(record_path_); }
+
 bool PartialFile::SeekToEnd() {
     LARGE_INTEGER zero = {};
     return SetFilePointerEx(file_, zero, nullptr, FILE_END);

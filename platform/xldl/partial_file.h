@@ -39,6 +39,8 @@ public:
     bool Open();
     void Close();
     int64_t Size() const;
+    // The open ".td" file is empty and no record lies beside it: nothing of a download is kept.
+    bool HoldsNothing() const;
     // Continue at the end, or begin again from an empty file.
     bool SeekToEnd();
     bool Truncate();

@@ -32,7 +32,8 @@ def sha256(path) -> str:
 class Nginx:
     """nginx serving `root` as a single foreground process. Locations: / plain,
     /slow/ at a limited rate (after `rate_after` bytes at full speed, when given), /noranges/
-    at a limited rate and without range support, and, with a certificate, the same over
+    at a limited rate and without range support, /novalidators/ at a limited rate with neither
+    ETag nor Last-Modified (nothing a resume could be checked against), and, with a certificate, the same over
     https on `tls_port`. The access log holds each request's Range header and status; the
     timed log also when nginx read its first bytes (see `timed_requests`)."""
 
@@ -76,10 +77,15 @@ http {{
         root {self.root};
         location /slow/ {{ alias {self.root}/; limit_rate {rate};{burst} }}
         location /noranges/ {{ alias {self.root}/; limit_rate {rate}; max_ranges 0; }}
+        location /novalidators/ {{ alias {self.root}/; limit_rate {rate}; etag off; add_header Last-Modified ""; }}
     }}{tls}
 }}
 """
         (self.work / "nginx.conf").write_text(conf)
+        self.start()
+
+    def start(self):
+        """Starts serving, at first and again after `stop` on the same ports and logs."""
         self.process = subprocess.Popen([NGINX, "-p", str(self.work), "-c", str(self.work / "nginx.conf")],
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)

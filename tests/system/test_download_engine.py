@@ -68,6 +68,19 @@ def leftovers(save):
     return sorted(p.name for p in Path(save).glob("*.td*")) if Path(save).exists() else []
 
 
+def kill_at(folder, url, save, name, partial_bytes):
+    """A download killed once its temporary file holds at least that many bytes."""
+    partial = save / f"{name}.td"
+    program = engine.start(folder, [["init"], ["create", "t", url, engine.windows_path(save), name],
+                                    ["start", "t"], ["wait", "t", "14", 60]])
+    try:
+        end = time.monotonic() + 30
+        while not (partial.exists() and partial.stat().st_size >= partial_bytes) and time.monotonic() < end:
+            time.sleep(0.02)  # waits for the file to grow
+    finally:
+        program.kill()
+
+
 ENGINE_EXPORTS = {"XL_Init", "XL_UnInit", "XL_CreateTask", "XL_StartTask", "XL_QueryTaskInfoEx", "XL_ForceStopTask",
                   "XL_DeleteTask", "XL_DelTempFile"}
 VIEW_EXPORTS = {
@@ -211,22 +224,63 @@ def test_a_stop_while_blocks_are_in_flight_leaves_only_written_bytes_and_a_start
 
 def test_a_killed_engine_leaves_a_file_that_a_new_start_continues(folder, nginx, files, save):
     url = nginx.url("slow/four.bin?killed")  # a request line of this test's own in the log
-    partial = save / "k.bin.td"
-    program = engine.start(folder, [["init"], ["create", "t", url, engine.windows_path(save), "k.bin"],
-                                    ["start", "t"], ["wait", "t", "14", 60]])
-    try:
-        end = time.monotonic() + 30
-        while not (partial.exists() and partial.stat().st_size >= MIB) and time.monotonic() < end:
-            time.sleep(0.02)  # waits for the file to grow
-    finally:
-        program.kill()
-    on_disk = partial.stat().st_size
+    kill_at(folder, url, save, "k.bin", MIB)
+    on_disk = (save / "k.bin.td").stat().st_size
     assert MIB <= on_disk < 4 * MIB
     report = download(folder, url, save, "k.bin")
     assert report["stat"] == "4"
     assert servers.sha256(save / "k.bin") == servers.sha256(files / "four.bin")
     ranges = [r[2] for r in nginx.requests() if r[0] == "/slow/four.bin?killed" and r[2].startswith("bytes=")]
     assert len(ranges) == 1 and int(ranges[0][6:-1]) <= on_disk
+
+
+@pytest.fixture
+def restartable_nginx(files, tmp_path):
+    """A server of the test's own, which it stops and starts again on the same port."""
+    server = servers.Nginx(tmp_path / "own-nginx", files, rate="1m")
+    yield server
+    server.stop()
+
+
+# (where, outage, failure code, the request after the outage: a range when the server's
+# validators say the kept bytes are still its file's, else the whole file)
+FAILED_RESUMES = [("slow", "server down", "30", "range"), ("slow", "file gone", "10", "range"),
+                  ("novalidators", "server down", "30", "whole")]
+
+
+@pytest.mark.parametrize("where,outage,code,then", FAILED_RESUMES)
+def test_a_failed_resume_keeps_the_partial_file_and_its_record_for_a_later_start(folder, restartable_nginx, files,
+                                                                                  save, where, outage, code, then):
+    server = restartable_nginx
+    url = server.url(f"{where}/four.bin")
+    partial, record = save / "f.bin.td", save / "f.bin.td.cfg"
+    kill_at(folder, url, save, "f.bin", 2 * MIB)
+    kept = partial.read_bytes(), record.read_bytes()
+    assert 2 * MIB <= len(kept[0]) < 4 * MIB
+    hidden = files / "four.bin.away"
+    if outage == "server down":
+        server.stop()
+    else:
+        (files / "four.bin").rename(hidden)
+    try:
+        failed = download(folder, url, save, "f.bin")
+    finally:
+        if outage == "server down":
+            server.start()
+        else:
+            hidden.rename(files / "four.bin")
+    assert (failed["stat"], failed["fail"]) == ("1", code)
+    assert (partial.read_bytes(), record.read_bytes()) == kept
+    # Kept bytes that can be continued count for the status; the others will be fetched again.
+    counted = (str(len(kept[0])), str(4 * MIB)) if then == "range" else ("0", "0")
+    assert (failed["done"], failed["total"]) == counted
+    before = len(server.requests())
+    report = download(folder, url, save, "f.bin")
+    assert (report["stat"], report["done"]) == ("4", str(4 * MIB))
+    assert servers.sha256(save / "f.bin") == servers.sha256(files / "four.bin")
+    asked = (206, f"bytes={len(kept[0])}-") if then == "range" else (200, "-")
+    assert [r[1:3] for r in server.requests()[before:]] == [asked]
+    assert leftovers(save) == []
 
 
 def test_a_download_finished_before_the_engine_was_killed_is_found_not_fetched_again(folder, nginx, files, save):
@@ -351,6 +405,21 @@ def test_two_downloads_of_one_name_at_once_both_complete_whole_under_two_names(f
     assert (a["stat"], a["name"], b["stat"], b["name"]) == ("4", "same.bin", "4", "same(1).bin")
     assert servers.sha256(save / "same.bin") == servers.sha256(files / "part0.bin")
     assert servers.sha256(save / "same(1).bin") == servers.sha256(files / "part1.bin")
+    assert leftovers(save) == []
+
+
+def test_one_folder_written_two_ways_gives_two_downloads_of_one_name_two_names(folder, nginx, files, save):
+    back = engine.windows_path(save) + "\\"
+    forward = back.replace("\\", "/")
+    steps = [["init"]]
+    for task, source, place in (("a", "part2.bin", back), ("b", "part3.bin", forward)):
+        steps.append(["create", task, nginx.url(f"slow/{source}"), place, "x.bin"])
+    steps += [["start", "a"], ["start", "b"], ["wait", "a", "14", 60], ["wait", "b", "14", 60], ["uninit"]]
+    reports = engine.run(folder, steps)
+    a, b = last(reports, "a"), last(reports, "b")
+    assert (a["stat"], a["name"], b["stat"], b["name"]) == ("4", "x.bin", "4", "x(1).bin")
+    assert servers.sha256(save / "x.bin") == servers.sha256(files / "part2.bin")
+    assert servers.sha256(save / "x(1).bin") == servers.sha256(files / "part3.bin")
     assert leftovers(save) == []
 
 

@@ -136,6 +136,45 @@ def test_retries_then_failure_with_toasts_and_a_log_block_each(hosts, faults):
     assert all(b[2] == name and b[3] == "4.9KB" and b[4] == "0" for b in blocks), blocks
 
 
+@pytest.mark.parametrize("where,then", [("slow", "range"), ("novalidators", "whole")])
+def test_a_failed_resume_after_a_restart_keeps_the_partial_file_and_a_later_start_continues_it(hosts, files,
+                                                                                                 tmp_path, where,
+                                                                                                 then):
+    server = servers.Nginx(tmp_path / "own-nginx", files, rate="1m")
+    try:
+        host = hosts()
+        task = host.add("r.bin", server.url(f"{where}/four.bin"), size=4 * MIB)
+        partial, record = host.save / "r.bin.td", host.save / "r.bin.td.cfg"
+        host.wait(lambda: partial.exists() and partial.stat().st_size >= MIB, 30, "a mebibyte on disk")
+        host.kill()
+        kept = partial.read_bytes(), record.read_bytes()
+        assert MIB <= len(kept[0]) < 4 * MIB
+        server.stop()
+        host = hosts()
+        host.command("retries", value=1)
+        host.command("restore")
+        host.menu("start", task)
+        # The failure, the automatic restart and its failure: the task is paused again.
+        host.wait(lambda: len(host.messages("toast")) >= 2, 90, "two failure toasts")
+        assert [m["text"] for m in host.messages("toast")] == ["r.bin下载出错，正在重试", "r.bin下载失败"]
+        tasks, _ = host.tasks()
+        assert tasks[task]["status"] == 2 and not tasks[task]["started"]
+        assert len([c for c in host.calls("set_status", task) if c[2][1:] == ["2", "下载失败"]]) == 2
+        assert (partial.read_bytes(), record.read_bytes()) == kept
+        if then == "range":  # the page shows how far the kept bytes go
+            assert abs(int(host.calls("set_progress", task)[-1][2][1]) - len(kept[0]) * 100 / (4 * MIB)) < 1
+        server.start()
+        before = len(server.requests())
+        host.menu("start", task)
+        host.wait_call("set_status", task, "3", "已完成", timeout=60)
+        assert digest(host.save / "r.bin") == digest(files / "four.bin")
+        asked = (206, f"bytes={len(kept[0])}-") if then == "range" else (200, "-")
+        assert [r[1:3] for r in server.requests()[before:]] == [asked]
+        assert not list(host.save.glob("*.td*"))
+    finally:
+        server.stop()
+
+
 def test_a_name_with_quotes_and_breaks_reaches_the_page_whole_and_the_log_grows_at_its_end(hosts, tmp_path):
     log = tmp_path / "run" / "down_err.dat"
     host = hosts()
@@ -390,6 +429,24 @@ def test_a_new_download_takes_the_next_free_name_as_it_is_created(hosts, nginx, 
     host.command("limit", value=0)
     host.command("restore")
     assert [t["file_name"] for t in host.tasks()[0].values()] == [given for _, given, _ in cases]
+
+
+def test_one_folder_written_two_ways_gives_two_new_downloads_of_one_name_two_names(hosts, nginx, files):
+    host = hosts()
+    host.command("limit", value=0)
+    back = wine.windows_path(host.save) + "\\"
+    forward = back.replace("\\", "/")
+    ids = [host.add("x.bin", nginx.url(f"slow/{source}"), size=MIB if source == "one.bin" else 300 * KIB,
+                    save_path=place) for source, place in (("one.bin", back), ("small.bin", forward))]
+    assert [host.calls("add_list", task)[0][2][1] for task in ids] == ["x.bin", "x(1).bin"]
+    host.command("limit", value=2)
+    for task in ids:
+        host.wait_call("set_status", task, "3", "已完成", timeout=60)
+    tasks, _ = host.tasks()
+    assert [tasks[task]["file_name"] for task in ids] == ["x.bin", "x(1).bin"]
+    assert digest(host.save / "x.bin") == digest(files / "one.bin")
+    assert digest(host.save / "x(1).bin") == digest(files / "small.bin")
+    assert not list(host.save.glob("*.td*"))
 
 
 def test_a_task_the_list_file_cannot_keep_is_not_added_and_the_user_hears_of_it(hosts, tmp_path):

@@ -1,0 +1,22 @@
+#include "comparable_path.h"
+
+#include <windows.h>
+
+std::wstring ComparablePath(const std::wstring& path) {
+    std::wstring full = path;
+    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed > 0) {
+        std::wstring buffer(needed, L'\0');
+        const DWORD length = GetFullPathNameW(path.c_str(), needed, buffer.data(), nullptr);
+        // A path Windows cannot resolve is compared as it is written.
+        if (length > 0 && length < needed) full = buffer.substr(0, length);
+    }
+    for (wchar_t& c : full) {
+        if (c == L'/') c = L'\\';
+    }
+    while (!full.empty() && full.back() == L'\\') full.pop_back();
+    CharLowerBuffW(full.data(), static_cast<DWORD>(full.size()));
+    return full;
+}
+
+bool IsSamePath(const std::wstring& a, const std::wstring& b) { return ComparablePath(a) == ComparablePath(b); }
