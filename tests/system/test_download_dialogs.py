@@ -182,7 +182,7 @@ FORBIDDEN_NAMES = [("aux:stream.txt", "aux_stream.txt", None, "aux_stream.txt"),
                    ("a.bin:hidden", "a.bin_hidden", None, "a.bin_hidden"),
                    ("CON:", "CON_", None, "CON_"),
                    # 東 and 億 are GBK characters whose second byte is "|".
-                   ("東|億:.txt", "東_億_.txt", None, "東_億_.txt"),
+                   ("|東億:.txt", "_東億_.txt", None, "_東億_.txt"),
                    ("typed.bin", "typed.bin", '東 "my"<file>|?*:x.bin', '東 _my__file_____x.bin')]
 
 
