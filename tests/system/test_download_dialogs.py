@@ -136,29 +136,6 @@ def test_a_stored_list_comes_back_as_rows_at_the_next_start(tmp_path, started, a
     assert end_session(program) == 0
 
 
-def test_a_second_download_of_one_file_gets_the_next_free_name_in_its_row_and_its_file(
-        run_folder, started, program_env, automation_channel, web_service, faults):
-    program = start_with_download_page(started, run_folder, program_env, automation_channel, web_service)
-    request = query_link("download", "示例说明.txt", "1000", faults.url("file/1000"), "")
-    for _ in range(2):
-        ask(automation_channel, request)
-        assert wine.wait_until(lambda: dialog_shown("btn_download"))
-        dialog = wine.Window(DOWNLOAD_DIALOGS)
-        assert dialog.text("input_filename") == "示例说明.txt"
-        dialog.click("btn_download")
-        assert wine.wait_until(lambda: not dialog_shown("btn_download"))
-
-    def rows():
-        reports = automation_channel.received("rows")
-        return [(r["name"], r["status"]) for r in reports[-1]["rows"]] if reports else []
-    wanted = [("示例说明.txt", "3"), ("示例说明(1).txt", "3")]
-    wine.wait_until(lambda: rows() == wanted, timeout=60)
-    assert rows() == wanted
-    for name, _ in wanted:
-        assert (run_folder / "down" / name).read_bytes() == servers.body(1000), name
-    assert end_session(program) == 0
-
-
 def download_rows(channel):
     reports = channel.received("rows")
     return [(r["name"], r["status"]) for r in reports[-1]["rows"]] if reports else []
@@ -175,6 +152,20 @@ def confirm_download(channel, request, shown_name, typed_name=None):
         dialog.set_text("input_filename", typed_name)
     dialog.click("btn_download")
     assert wine.wait_until(lambda: not dialog_shown("btn_download"))
+
+
+def test_a_second_download_of_one_file_gets_the_next_free_name_in_its_row_and_its_file(
+        run_folder, started, program_env, automation_channel, web_service, faults):
+    program = start_with_download_page(started, run_folder, program_env, automation_channel, web_service)
+    request = query_link("download", "示例说明.txt", "1000", faults.url("file/1000"), "")
+    for _ in range(2):
+        confirm_download(automation_channel, request, "示例说明.txt")
+    wanted = [("示例说明.txt", "3"), ("示例说明(1).txt", "3")]
+    wine.wait_until(lambda: download_rows(automation_channel) == wanted, timeout=60)
+    assert download_rows(automation_channel) == wanted
+    for name, _ in wanted:
+        assert (run_folder / "down" / name).read_bytes() == servers.body(1000), name
+    assert end_session(program) == 0
 
 
 # (name the page sends, name the dialog offers, name typed over it or None, name the file gets)
