@@ -68,8 +68,8 @@ TEST(DownloadNames, PageFileNameStaysInsideTheSaveFolder) {
         {"\"q\"<>|?*.txt", "_q______.txt"},
         {"tab\there\x01\x1f.txt", "tab_here__.txt"},
         {"del\x7f.txt", "del\x7f.txt"},
-        // A GBK trail byte is never one: 0x967C and 0x837C end in '|'; a lead byte that
-        // trails nothing (0x81 before ':') or no lead byte (0xFF) leaves the next byte alone.
+        // A GBK trail byte is never one: 0x967C and 0x837C end in '|'. A lead byte before a
+        // byte that trails none (':', 0x7F) and a byte that leads none (0xFF) stand alone.
         {"\x96\x7c\x83\x7c.txt", "\x96\x7c\x83\x7c.txt"},
         {"\x96\x7c|\x96\x7c:", "\x96\x7c_\x96\x7c_"},
         {"\x90\x5c|", "\x90\x5c_"},
