@@ -1,6 +1,5 @@
 #include "batch_download_dialog.h"
 
-#include "file_helpers.h"
 #include "message_box.h"
 #include "new_download_dialog.h"
 #include "program_icon_picture.h"
@@ -46,8 +45,8 @@ void ConfirmBatchDownload() {
         forms::ShowMessage("保存路径不能为空！");
         return;
     }
+    if (!MakeSaveFolder(folder)) return;
     SaveSettingsSavePath(folder);
-    if (!IsDirectory(folder)) EnsureDirectory(folder);
     RunPageScript("vedeviz.start_pc_batch_download()");
     batch_download_dialog.Hide();
 }

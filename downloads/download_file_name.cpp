@@ -1,5 +1,7 @@
 #include "download_file_name.h"
 
+#include <string_view>
+
 #include "gbk_text.h"
 
 namespace {
@@ -22,9 +24,9 @@ std::string WithoutLeadingParts(std::string name) {
     return name.substr(first);
 }
 
-// Windows opens the device, not a file, for these names with any extension.
+// Windows opens the device, not a file, for these names with any extension or stream.
 bool IsDeviceName(const std::string& part) {
-    std::string base = AsciiLower(part.substr(0, part.find('.')));
+    std::string base = AsciiLower(part.substr(0, part.find_first_of(".:")));
     while (!base.empty() && base.back() == ' ') base.pop_back();
     if (base == "con" || base == "prn" || base == "aux" || base == "nul" || base == "conin$" || base == "conout$") {
         return true;
@@ -35,22 +37,40 @@ bool IsDeviceName(const std::string& part) {
 
 // Windows drops a part's trailing dots and spaces; the name says so itself. Byte by
 // byte: a trail byte is never a dot or a space.
-std::string WithoutTrailingDotsAndSpaces(std::string part) {
-    while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.pop_back();
+std::string WithoutTrailingDotsAndSpaces(const std::string& part) {
+    std::string kept = part;
+    while (!kept.empty() && (kept.back() == '.' || kept.back() == ' ')) kept.pop_back();
+    return kept;
+}
+
+// Each character Windows refuses in a file name as "_": ':' (a drive, a device or a data
+// stream), <>"|?* and the bytes below 0x20. Character by character: the second byte of a
+// GBK character ("|" among them) is never one.
+std::string WithoutRefusedCharacters(std::string part) {
+    for (size_t at = 0; at < part.size(); at += CharLength(part, at)) {
+        const auto c = static_cast<unsigned char>(part[at]);
+        if (c < 0x20 || std::string_view("<>:\"|?*").find(part[at]) != std::string_view::npos) part[at] = '_';
+    }
     return part;
 }
 
-std::string CleanParts(const std::string& name) {
+std::string WindowsPart(const std::string& part) {
+    const std::string kept = WithoutRefusedCharacters(part);
+    return IsDeviceName(kept) ? "_" + kept : kept;
+}
+
+// The name with `change` made to each of its path parts, found character by character.
+std::string ChangedParts(const std::string& name, std::string (*change)(const std::string&)) {
     std::string kept;
     size_t start = 0;
     while (start <= name.size()) {
         size_t end = start;
         while (end < name.size() && !IsSeparator(name[end])) end += CharLength(name, end);
         const std::string raw = name.substr(start, end - start);
-        const std::string part = WithoutTrailingDotsAndSpaces(raw);
+        const std::string part = change(raw);
         // A part left empty ("." and ".." among them) goes with its separator.
         if (raw.empty() || !part.empty()) {
-            kept += IsDeviceName(part) ? "_" + part : part;
+            kept += part;
             if (end < name.size()) kept += name[end];
         }
         start = end + 1;
@@ -69,14 +89,17 @@ bool EndsWithSeparator(const std::string& text) {
 }  // namespace
 
 std::string NameInsideSaveFolder(const std::string& name) {
-    // A removed part can bare another drive, separator or dot, so until nothing changes.
+    // A removed part can bare another drive, separator or dot, so until nothing changes;
+    // the refused characters only then, or the ':' of a drive bared so would stay as "_".
     std::string current = name;
     for (;;) {
-        const std::string next = CleanParts(WithoutLeadingParts(current));
-        if (next == current) return next;
+        const std::string next = ChangedParts(WithoutLeadingParts(current), WithoutTrailingDotsAndSpaces);
+        if (next == current) return ChangedParts(next, WindowsPart);
         current = next;
     }
 }
+
+std::string TypedFileName(const std::string& name) { return ChangedParts(name, WindowsPart); }
 
 bool IsNameInsideSaveFolder(const std::string& name) { return !name.empty() && NameInsideSaveFolder(name) == name; }
 

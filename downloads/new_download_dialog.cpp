@@ -46,9 +46,9 @@ void FillNewDownloadDialog() {
 }
 
 void ConfirmNewDownload() {
-    const std::string file_name = new_download_dialog["input_filename"].Text();
+    const std::string typed = new_download_dialog["input_filename"].Text();
     const std::string folder = new_download_dialog["input_save_dir"].Text();
-    if (file_name.empty()) {
+    if (typed.empty()) {
         forms::ShowMessage("文件名不能为空！");
         return;
     }
@@ -56,13 +56,22 @@ void ConfirmNewDownload() {
         forms::ShowMessage("保存路径不能为空！");
         return;
     }
+    // The dialog shows the name the file gets.
+    const std::string file_name = TypedFileName(typed);
+    new_download_dialog["input_filename"].SetText(file_name);
+    if (!MakeSaveFolder(folder)) return;
     SaveSettingsSavePath(folder);
-    if (!IsDirectory(folder)) EnsureDirectory(folder);
     const PendingDownload pending = ProgramPendingDownload();
     const std::string task_id = AddTask("", -1, folder, file_name, pending.size, pending.url, 0, pending.cookie, true);
     new_download_dialog.Hide();
     // A task the list could not keep was not added; its toast says so.
     if (!task_id.empty()) ShowDownloadWindow();
+}
+
+bool MakeSaveFolder(const std::string& folder) {
+    if (IsDirectory(folder) || EnsureDirectory(folder)) return true;
+    forms::ShowMessage("保存目录创建失败，请重新选择！");
+    return false;
 }
 
 void ChooseSaveFolder(forms::Form& dialog) {

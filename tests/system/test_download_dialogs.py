@@ -136,24 +136,95 @@ def test_a_stored_list_comes_back_as_rows_at_the_next_start(tmp_path, started, a
     assert end_session(program) == 0
 
 
+def download_rows(channel):
+    reports = channel.received("rows")
+    return [(r["name"], r["status"]) for r in reports[-1]["rows"]] if reports else []
+
+
+def confirm_download(channel, request, shown_name, typed_name=None):
+    """Asks for the download, checks the name the dialog offers, and confirms it (typed over
+    first when a typed name is given)."""
+    ask(channel, request)
+    assert wine.wait_until(lambda: dialog_shown("btn_download"))
+    dialog = wine.Window(DOWNLOAD_DIALOGS)
+    assert dialog.text("input_filename") == shown_name
+    if typed_name is not None:
+        dialog.set_text("input_filename", typed_name)
+    dialog.click("btn_download")
+    assert wine.wait_until(lambda: not dialog_shown("btn_download"))
+
+
 def test_a_second_download_of_one_file_gets_the_next_free_name_in_its_row_and_its_file(
         run_folder, started, program_env, automation_channel, web_service, faults):
     program = start_with_download_page(started, run_folder, program_env, automation_channel, web_service)
     request = query_link("download", "示例说明.txt", "1000", faults.url("file/1000"), "")
     for _ in range(2):
-        ask(automation_channel, request)
-        assert wine.wait_until(lambda: dialog_shown("btn_download"))
-        dialog = wine.Window(DOWNLOAD_DIALOGS)
-        assert dialog.text("input_filename") == "示例说明.txt"
-        dialog.click("btn_download")
-        assert wine.wait_until(lambda: not dialog_shown("btn_download"))
-
-    def rows():
-        reports = automation_channel.received("rows")
-        return [(r["name"], r["status"]) for r in reports[-1]["rows"]] if reports else []
+        confirm_download(automation_channel, request, "示例说明.txt")
     wanted = [("示例说明.txt", "3"), ("示例说明(1).txt", "3")]
-    wine.wait_until(lambda: rows() == wanted, timeout=60)
-    assert rows() == wanted
+    wine.wait_until(lambda: download_rows(automation_channel) == wanted, timeout=60)
+    assert download_rows(automation_channel) == wanted
     for name, _ in wanted:
         assert (run_folder / "down" / name).read_bytes() == servers.body(1000), name
+    assert end_session(program) == 0
+
+
+# (name the page sends, name the dialog offers, name typed over it or None, name the file gets)
+FORBIDDEN_NAMES = [("aux:stream.txt", "aux_stream.txt", None, "aux_stream.txt"),
+                   ("a.bin:hidden", "a.bin_hidden", None, "a.bin_hidden"),
+                   ("CON:", "CON_", None, "CON_"),
+                   # 東 and 億 are GBK characters whose second byte is "|".
+                   ("|東億:.txt", "_東億_.txt", None, "_東億_.txt"),
+                   ("typed.bin", "typed.bin", '東 "my"<file>|?*:x.bin', '東 _my__file_____x.bin')]
+
+
+def test_names_windows_refuses_land_whole_in_the_save_folder_with_the_name_shown(
+        run_folder, started, program_env, automation_channel, web_service, faults):
+    program = start_with_download_page(started, run_folder, program_env, automation_channel, web_service)
+    sizes = [1000 + i for i in range(len(FORBIDDEN_NAMES))]
+    for (sent, shown, typed, _), size in zip(FORBIDDEN_NAMES, sizes):
+        confirm_download(automation_channel, query_link("download", sent, str(size), faults.url(f"file/{size}"), ""),
+                         shown, typed)
+    wanted = [(name, "3") for _, _, _, name in FORBIDDEN_NAMES]
+    wine.wait_until(lambda: download_rows(automation_channel) == wanted, timeout=60)
+    assert download_rows(automation_channel) == wanted
+    down = run_folder / "down"
+    for (_, _, _, name), size in zip(FORBIDDEN_NAMES, sizes):
+        assert (down / name).read_bytes() == servers.body(size), name
+    # Nothing else: no data stream's host file, no file a device swallowed the name of.
+    assert sorted(p.name for p in down.iterdir() if not p.name.endswith(".td.cfg")) == sorted(
+        name for _, _, _, name in FORBIDDEN_NAMES)
+    assert end_session(program) == 0
+
+
+def wine_has_drive(letter):
+    return (Path(wine.wine_env()["WINEPREFIX"]) / "dosdevices" / f"{letter}:").exists()
+
+
+def test_a_save_folder_that_cannot_be_made_is_refused_and_the_dialog_stays_open(
+        run_folder, started, program_env, automation_channel, web_service):
+    saved = save_folder_setting(run_folder, run_folder / "saved")
+    (run_folder / "plain-file").write_text("not a folder")
+    assert not wine_has_drive("q")
+    unmakeable = ["Q:\\nodrive\\", wine.windows_path(run_folder / "plain-file") + "\\sub"]
+    program = start_with_download_page(started, run_folder, program_env, automation_channel, web_service)
+    for request, confirm in DIALOGS:
+        ask(automation_channel, request)
+        assert dialog_shown(confirm)
+        dialog = wine.Window(DOWNLOAD_DIALOGS)
+        for folder in unmakeable:
+            dialog.set_text("input_save_dir", folder)
+            dialog.click(confirm)
+            box = wine.Window("信息：")
+            assert box.wait(), folder
+            assert "保存目录创建失败，请重新选择！" in "\n".join(c["text"] for c in box.controls().values())
+            box.click("#1")
+            assert box.gone()
+            assert dialog_shown(confirm), folder
+            assert dialog.text("input_save_dir") == folder
+            assert config(run_folder).get("down", "save_path") == saved, folder
+        dialog.click("关闭1")
+        assert wine.wait_until(lambda: not dialog_shown(confirm))
+    assert not any("add_list" in s["code"] for s in automation_channel.received("script"))
+    assert batch_starts(automation_channel) == []
+    assert (run_folder / "plain-file").read_text() == "not a folder"
     assert end_session(program) == 0

@@ -362,12 +362,28 @@ def test_a_temporary_name_taken_by_something_else_gives_way_to_the_next_free_nam
 def test_a_file_name_cannot_leave_its_folder_or_name_a_device(folder, nginx, tmp_path):
     save = tmp_path / "inner"
     names = ["..\\outside.bin", "../outside.bin", "C:outside.bin", "a:stream", "..",
-             "CON", "nul.bin", "Aux.txt", "com1", "LPT9.tar.gz", "dot.bin.", "blank.bin "]
+             "CON", "nul.bin", "Aux.txt", "com1", "LPT9.tar.gz", "dot.bin.", "blank.bin ",
+             "CON:", "nul:x", "COM1:", "aux:stream.txt", "a.bin:hidden", "q?.bin", "x|y", "<a>", '"q"', "s*"]
     for name in names:
         report = download(folder, nginx.url("one.bin"), save, name)
         assert (report["stat"], report["fail"]) == ("1", "1"), name
     assert not list(tmp_path.rglob("outside*"))
     assert not save.exists() or list(save.iterdir()) == []
+
+
+def test_the_names_the_program_gives_in_place_of_refused_ones_land_whole(folder, nginx, files, save):
+    # What the program's name cleaning makes of "aux:stream.txt", "a.bin:hidden", "CON:",
+    # "CON", "aux.txt" and "東|億:.txt" (GBK characters whose second byte is "|").
+    names = ["aux_stream.txt", "a.bin_hidden", "CON_", "_CON", "_aux.txt", "東_億_.txt"]
+    steps = [["init"]]
+    for i, name in enumerate(names):
+        steps += [["create", f"t{i}", nginx.url("one.bin"), engine.windows_path(save), name], ["start", f"t{i}"]]
+    steps += [["wait", f"t{i}", "14", 60] for i in range(len(names))] + [["uninit"]]
+    reports = engine.run(folder, steps)
+    for i, name in enumerate(names):
+        assert (last(reports, f"t{i}")["stat"], last(reports, f"t{i}")["name"]) == ("4", name), name
+        assert (save / name).read_bytes() == (files / "one.bin").read_bytes(), name
+    assert sorted(p.name for p in save.iterdir()) == sorted(names)
 
 
 def test_deltempfile_removes_the_partial_download(folder, nginx, save):

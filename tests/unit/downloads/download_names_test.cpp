@@ -26,7 +26,7 @@ TEST(DownloadNames, PageFileNameStaysInsideTheSaveFolder) {
         {"..a", "..a"},
         {"..", ""},
         {"", ""},
-        {"1:x", "1:x"},
+        {"1:x", "1_x"},
         {"下载\\文件.zip", "下载\\文件.zip"},
         // GBK 0x905C: a two-byte character whose second byte is a backslash.
         {"\x90\x5c..\\x", "\x90\x5c\\x"},
@@ -54,6 +54,28 @@ TEST(DownloadNames, PageFileNameStaysInsideTheSaveFolder) {
         {" . \\x", "x"},
         {"...", ""},
         {"\xD6\xD0. ", "\xD6\xD0"},
+        // What Windows refuses in a file name becomes "_": ':' (it names a device or a data
+        // stream), <>"|?* and the bytes below 0x20, before the device names are looked at.
+        {"aux:stream.txt", "aux_stream.txt"},
+        {"a.bin:hidden", "a.bin_hidden"},
+        {"CON:", "CON_"},
+        {"nul:x", "nul_x"},
+        {"COM1:", "COM1_"},
+        {"C:CON:", "CON_"},
+        {"a:b:c", "c"},
+        {"sub:\\a.bin:hidden", "sub_\\a.bin_hidden"},
+        {"name:.", "name_"},
+        {"\"q\"<>|?*.txt", "_q______.txt"},
+        {"tab\there\x01\x1f.txt", "tab_here__.txt"},
+        {"del\x7f.txt", "del\x7f.txt"},
+        // A GBK trail byte is never one: 0x967C and 0x837C end in '|'. A lead byte before a
+        // byte that trails none (':', 0x7F) and a byte that leads none (0xFF) stand alone.
+        {"\x96\x7c\x83\x7c.txt", "\x96\x7c\x83\x7c.txt"},
+        {"\x96\x7c|\x96\x7c:", "\x96\x7c_\x96\x7c_"},
+        {"\x90\x5c|", "\x90\x5c_"},
+        {"\x81:x", "\x81_x"},
+        {"\x81\x7f|", "\x81\x7f_"},
+        {"\xFF|x", "\xFF_x"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(NameInsideSaveFolder(c.sent), c.kept) << c.sent;
@@ -80,8 +102,38 @@ TEST(DownloadNames, APathIsBuiltOnlyFromANameThatStaysInside) {
         {"C:\\down", "a.bin ", ""},
         {"C:\\down", "", ""},
         {"C:\\down", "_CON", "C:\\down\\_CON"},
+        {"C:\\down", "a.bin:hidden", ""},
+        {"C:\\down", "CON:", ""},
+        {"C:\\down", "q?.txt", ""},
+        {"C:\\down", "tab\t.txt", ""},
+        {"C:\\down", "\x96\x7c.txt", "C:\\down\\\x96\x7c.txt"},
+        {"C:\\down", "aux_stream.txt", "C:\\down\\aux_stream.txt"},
     };
     for (const auto& c : cases) EXPECT_EQ(TaskFilePath(c.folder, c.name), c.path) << c.folder << " " << c.name;
+}
+
+TEST(DownloadNames, ATypedNameLosesOnlyWhatWindowsRefusesInAName) {
+    const struct {
+        const char* typed;
+        const char* used;
+    } cases[] = {
+        {"movie.mp4", "movie.mp4"},
+        {"my:file?.txt", "my_file_.txt"},
+        {"a.bin:hidden", "a.bin_hidden"},
+        {"CON:", "CON_"},
+        {"CON", "_CON"},
+        {"aux.txt", "_aux.txt"},
+        {"Con .txt", "_Con .txt"},
+        {"sub\\nul", "sub\\_nul"},
+        {"\x96\x7c|.txt", "\x96\x7c_.txt"},
+        {"\x90\x5c\\<x>", "\x90\x5c\\_x_"},
+        // All else stays as typed.
+        {"   ", "   "},
+        {"name. ", "name. "},
+        {"..\\x", "..\\x"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TypedFileName(c.typed), c.used) << c.typed;
 }
 
 TEST(DownloadNames, TheNextFreeNameCountsAsTheFinalRenameDoes) {
