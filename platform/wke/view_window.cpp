@@ -240,6 +240,10 @@ void AskDelete(HWND window, WindowData& data) {
 }
 
 LRESULT HandleMessage(HWND window, WindowData& data, UINT message, WPARAM wparam, LPARAM lparam) {
+    // The strip is of one colour with the view, as the title bar it continues.
+    if (message == WM_CTLCOLORSTATIC && reinterpret_cast<HWND>(lparam) == data.strip) {
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+    }
     switch (message) {
     case WM_CREATE:
         data.strip = MakeControl(window, L"STATIC", SS_NOTIFY | SS_NOPREFIX, kStripId, "title_strip");
