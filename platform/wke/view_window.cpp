@@ -88,6 +88,7 @@ int ButtonWidth(HWND button, const std::wstring& caption) {
 }
 
 void LeaveTitleVisible(HWND window, int width, int height) {
+    if (!(GetWindowLongW(window, GWL_STYLE) & WS_CHILD)) return;  // a window of its own has no host beneath
     HRGN view = CreateRectRgn(0, 0, width, height);
     HRGN title = CreateRectRgn(0, 0, kTitleWidth, kStripHeight);
     CombineRgn(view, view, title, RGN_DIFF);
@@ -176,7 +177,7 @@ void ShowRow(WindowData& data, size_t index, const DownloadRow& row) {
     }
 }
 
-void Rebuild(WindowData& data, const std::vector<DownloadRow>& rows) {
+void RefreshRows(WindowData& data, const std::vector<DownloadRow>& rows) {
     std::vector<std::string> shown_ids;
     for (const RowControls& row : data.rows) shown_ids.push_back(row.id);
     while (data.rows.size() > rows.size()) {
@@ -277,6 +278,8 @@ LRESULT HandleMessage(HWND window, WindowData& data, UINT message, WPARAM wparam
     default: {
         LRESULT result = 0;
         if (data.events->OnWindowMessage(message, wparam, lparam, &result)) return result;
+        // Where the wheel goes to the focus, one of the strip's buttons may hold it.
+        if (message == WM_MOUSEWHEEL) return SendMessageW(data.rows_pane, message, wparam, lparam);
         return DefWindowProcW(window, message, wparam, lparam);
     }
     }
@@ -299,7 +302,7 @@ HWND CreateViewWindow(HWND parent, ViewWindowEvents* events) {
 }
 
 void ShowRows(HWND window, const std::vector<DownloadRow>& rows) {
-    if (WindowData* data = DataOf(window)) Rebuild(*data, rows);
+    if (WindowData* data = DataOf(window)) RefreshRows(*data, rows);
 }
 
 std::vector<unsigned char> CaptureWindow(HWND window, int* width, int* height) {
