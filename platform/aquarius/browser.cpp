@@ -1,7 +1,5 @@
 #include "browser.h"
 
-#include <algorithm>
-
 #include "automation.h"
 #include "browser_window.h"
 #include "engine.h"
@@ -15,7 +13,6 @@ namespace {
 
 // A page with more links than this shows the first ones only.
 constexpr size_t kMaxLinks = 64;
-constexpr size_t kMaxLogEntries = 500;
 constexpr const char* kQueryScheme = "velmora://";
 
 }  // namespace
@@ -48,13 +45,7 @@ void BrowserImpl::LoadURL(const std::string& url) {
 }
 
 void BrowserImpl::SetZoomLevel(double level) {
-    if (closed()) return;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        zoom_ = level;
-    }
-    Refresh();
-    ReportZoom(id_, level);
+    if (!closed()) ReportZoom(id_, level);
 }
 
 void BrowserImpl::CloseBrowser(bool) { Close(); }
@@ -69,12 +60,8 @@ void BrowserImpl::RunScript(const std::string& code, const std::string& script_u
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (closed_) return;
-        log_.push_back(code);
-        ++log_total_;
-        if (log_.size() > kMaxLogEntries) log_.pop_front();
         frame_url = url_;
     }
-    Refresh();
     ReportScript(id_, frame_url, code, script_url, start_line);
 }
 
@@ -118,18 +105,11 @@ bool BrowserImpl::closed() const {
 
 void BrowserImpl::Refresh() const { RefreshBrowserWindow(window()); }
 
-BrowserView BrowserImpl::View(size_t log_shown, int links_generation_shown) const {
+BrowserView BrowserImpl::View(int links_generation_shown) const {
     std::lock_guard<std::mutex> lock(mutex_);
     BrowserView view;
-    view.url = url_;
-    view.status = status_;
-    view.zoom = zoom_;
     view.links_generation = links_generation_;
     if (links_generation_ != links_generation_shown) view.links = links_;
-    const size_t first_kept = log_total_ - log_.size();
-    view.log_first = std::max(log_shown, first_kept);
-    view.log_total = log_total_;
-    view.log.assign(log_.begin() + static_cast<std::ptrdiff_t>(view.log_first - first_kept), log_.end());
     return view;
 }
 
@@ -153,7 +133,6 @@ void BrowserImpl::Navigate(const std::string& url) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (closed_) return;
         url_ = page.url;
-        status_ = page.status;
         links_ = FindSchemeLinks(page.body, kQueryScheme, kMaxLinks);
         ++links_generation_;
     }
@@ -186,9 +165,7 @@ void BrowserImpl::RaiseLoadEnd(int status, const std::string& url, nlohmann::jso
             return;
         }
         if (!url.empty()) url_ = url;
-        status_ = status;
     }
-    Refresh();
     client_->OnLoadEnd(ProxyBrowser(this), ProxyFrame(&frame_), status);
 }
 

@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -32,16 +31,10 @@ private:
     BrowserImpl& browser_;
 };
 
-// What the window shows: the log entries from `log_first` on, and the links with their generation.
+// What the window shows: the page's links with their generation.
 struct BrowserView {
-    std::string url;
-    int status = -1;  // -1 before the first load end
-    double zoom = 0;
     std::vector<PageLink> links;
     int links_generation = 0;
-    std::vector<std::string> log;
-    size_t log_first = 0;
-    size_t log_total = 0;
 };
 
 class BrowserImpl final : public RefCounted<Browser> {
@@ -66,7 +59,8 @@ public:
     void WindowDestroyed();
     // No callback after this; the window is destroyed on its own thread.
     void Close();
-    BrowserView View(size_t log_shown, int links_generation_shown) const;
+    // The links only when their generation is not the one shown.
+    BrowserView View(int links_generation_shown) const;
 
     // On the callback thread.
     void RaiseCreated();
@@ -90,12 +84,8 @@ private:
     HWND window_ = nullptr;
     bool closed_ = false;
     std::string url_;
-    int status_ = -1;
-    double zoom_ = 0;
     std::vector<PageLink> links_;
     int links_generation_ = 0;
-    std::deque<std::string> log_;
-    size_t log_total_ = 0;
 };
 
 using BrowserRef = Holder<BrowserImpl>;

@@ -1,6 +1,5 @@
 #include "browser_window.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "component_window.h"
@@ -19,21 +18,15 @@ constexpr UINT kRefreshMessage = WM_APP + 1;
 constexpr UINT kCloseMessage = WM_APP + 2;
 constexpr UINT kShowMenuMessage = WM_APP + 3;
 constexpr UINT kOpenPopupMessage = WM_APP + 4;
-constexpr int kAddressId = 1;
-constexpr int kLogId = 2;
 constexpr int kFirstLinkId = 100;
 constexpr int kLineHeight = 24;
 constexpr int kGap = 4;
-constexpr int kMaxLogLines = 500;
 
 struct WindowData final : pageload::WindowState {
     BrowserRef browser;
-    HWND address = nullptr;
-    HWND log = nullptr;
     std::vector<HWND> buttons;
     std::vector<PageLink> links;
     int links_generation = 0;
-    size_t log_shown = 0;
 
     void Attached(HWND window) override { browser.get()->AttachWindow(window); }
     LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
@@ -52,50 +45,29 @@ struct PopupRequest {
 
 WindowData* DataOf(HWND window) { return static_cast<WindowData*>(pageload::StateOf(window)); }
 
-std::wstring AddressLine(const BrowserView& view) {
-    std::wstring line;
-    if (view.status >= 0) line = L"[" + std::to_wstring(view.status) + L"] ";
-    line += WideFromPageText(view.url);
-    if (view.zoom != 0) {
-        wchar_t zoom[64];
-        swprintf(zoom, 64, L"    zoom %.4f", view.zoom);
-        line += zoom;
-    }
-    return line;
-}
-
 void Layout(HWND window, WindowData& data) {
     RECT client;
     GetClientRect(window, &client);
-    const int width = client.right, height = client.bottom, half = width / 2;
-    MoveWindow(data.address, kGap, kGap, width - 2 * kGap, kLineHeight - kGap, TRUE);
-    int top = kLineHeight + kGap;
+    int top = kGap;
     for (HWND button : data.buttons) {
-        MoveWindow(button, kGap, top, half - 2 * kGap, kLineHeight, TRUE);
+        MoveWindow(button, kGap, top, client.right / 2 - 2 * kGap, kLineHeight, TRUE);
         top += kLineHeight + kGap;
     }
-    MoveWindow(data.log, half, kLineHeight + kGap, width - half - kGap, height - kLineHeight - 2 * kGap, TRUE);
 }
 
 void Sync(HWND window, WindowData& data) {
-    const BrowserView view = data.browser.get()->View(data.log_shown, data.links_generation);
-    SetWindowTextW(data.address, AddressLine(view).c_str());
-    if (view.links_generation != data.links_generation) {
-        for (HWND button : data.buttons) DestroyWindow(button);
-        data.buttons.clear();
-        data.links = view.links;
-        data.links_generation = view.links_generation;
-        for (size_t i = 0; i < data.links.size(); ++i) {
-            data.buttons.push_back(MakeControl(window, L"BUTTON", BS_PUSHBUTTON | BS_LEFT,
-                                               kFirstLinkId + static_cast<int>(i),
-                                               WideFromPageText(LinkCaption(data.links[i]))));
-        }
-        Layout(window, data);
+    const BrowserView view = data.browser.get()->View(data.links_generation);
+    if (view.links_generation == data.links_generation) return;
+    for (HWND button : data.buttons) DestroyWindow(button);
+    data.buttons.clear();
+    data.links = view.links;
+    data.links_generation = view.links_generation;
+    for (size_t i = 0; i < data.links.size(); ++i) {
+        data.buttons.push_back(MakeControl(window, L"BUTTON", BS_PUSHBUTTON | BS_LEFT,
+                                           kFirstLinkId + static_cast<int>(i),
+                                           WideFromPageText(LinkCaption(data.links[i]))));
     }
-    for (const std::string& code : view.log) {
-        pageload::AddCappedLine(data.log, pageload::OneLine(WideFromPageText(code)), kMaxLogLines);
-    }
-    data.log_shown = view.log_total;
+    Layout(window, data);
 }
 
 void RunMenu(HWND window, const MenuRequest& request) {
@@ -113,8 +85,6 @@ void RunMenu(HWND window, const MenuRequest& request) {
 LRESULT HandleMessage(HWND window, WindowData& data, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_CREATE:
-        data.address = MakeControl(window, L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, kAddressId);
-        data.log = MakeControl(window, L"LISTBOX", WS_BORDER | WS_VSCROLL | LBS_NOINTEGRALHEIGHT, kLogId);
         Sync(window, data);
         Layout(window, data);
         return 0;

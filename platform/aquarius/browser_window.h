@@ -1,6 +1,5 @@
 // A browser's window, owned by the thread that makes it (the program's UI thread): the
-// address line with status and zoom, the page's "velmora://" links as buttons, and the
-// log of the scripts the program ran. A pressed link, a right click and a chosen menu
+// page's "velmora://" links as buttons. A pressed link, a right click and a chosen menu
 // item are handed to the callback thread.
 #pragma once
 #include <windows.h>

@@ -76,9 +76,4 @@ std::wstring OneLine(std::wstring text) {
     return text;
 }
 
-void AddCappedLine(HWND list, const std::wstring& line, int max_lines) {
-    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
-    while (SendMessageW(list, LB_GETCOUNT, 0, 0) > max_lines) SendMessageW(list, LB_DELETESTRING, 0, 0);
-}
-
 }  // namespace pageload

@@ -37,7 +37,5 @@ WindowState* StateOf(HWND window);
 HWND MakeControl(HWND parent, const wchar_t* kind, DWORD style, int id, const std::wstring& text = L"");
 // Line breaks shown as blanks.
 std::wstring OneLine(std::wstring text);
-// Adds a line at the end of a list box, dropping the oldest beyond `max_lines`.
-void AddCappedLine(HWND list, const std::wstring& line, int max_lines);
 
 }  // namespace pageload

@@ -251,8 +251,6 @@ void WebView::FinishLoad(WPARAM generation, LPARAM result) {
 
 void WebView::ShowCurrent() {
     if (current_ < 0) return;
-    const Document& document = history_[static_cast<size_t>(current_)];
-    ShowAddress(window_, L"[" + std::to_wstring(document.status) + L"] " + document.url);
     rows_.Clear();
     RowsChanged();
 }
@@ -364,7 +362,6 @@ HDC WebView::ViewDC() {
 
 wkeJSValue WebView::RunScript(const std::wstring& script) {
     const std::string code = Utf8(script);
-    if (window_) AddLogLine(window_, script);
     std::vector<DownloadCall> calls;
     const bool download_calls = ParseDownloadCalls(code, &calls);
     bool changed = false;

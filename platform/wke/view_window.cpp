@@ -6,6 +6,7 @@
 #include "component_window.h"
 #include "control_name.h"
 #include "row_look.h"
+#include "scroll_pane.h"
 #include "wide_text.h"
 
 namespace wke {
@@ -13,14 +14,18 @@ namespace wke {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"EweViewWindow";
-constexpr int kStripId = 1, kHideId = 2, kCloseId = 3, kAddressId = 4, kLogId = 5, kFirstRowId = 100;
+constexpr int kStripId = 1, kHideId = 2, kCloseId = 3, kRowsId = 4, kFirstRowId = 100;
 // A row's controls: its name at slot 0, a command's button at 1 + its place among all
 // commands, the facts line last.
 constexpr int kRowSlots = 16, kFactsSlot = kRowSlots - 1;
-constexpr int kStripHeight = 28, kLineHeight = 22, kGap = 3, kButtonWidth = 70, kButtonPadding = 16;
-constexpr int kMaxLogLines = 500;
+// The strip lies over the host window's own title bar: its left part, where the download
+// window shows its icon and name, is left out of the view so that they show.
+constexpr int kStripHeight = 40, kTitleWidth = 130;
+constexpr int kLineHeight = 22, kGap = 3, kButtonWidth = 70, kButtonHeight = 29, kButtonPadding = 16;
+constexpr int kRowHeight = 2 * kLineHeight + 2 * kGap;
 
 struct RowButton {
+    std::string command;
     HWND button = nullptr;
     int width = 0;
 };
@@ -33,7 +38,7 @@ struct RowControls {
 
 struct WindowData final : pageload::WindowState {
     ViewWindowEvents* events = nullptr;
-    HWND strip = nullptr, hide = nullptr, close = nullptr, address = nullptr, log = nullptr;
+    HWND strip = nullptr, hide = nullptr, close = nullptr, rows_pane = nullptr;
     std::vector<RowControls> rows;
     // The row whose delete waits for the user's answer (one question at a time).
     std::string asking_id, asking_name;
@@ -62,6 +67,15 @@ void DestroyControl(HWND control) {
 
 std::wstring Wide(const std::string& utf8) { return pageload::WideFromPageText(utf8); }
 
+// Set only when it changed: the rows are shown again at every poll, and a text set anew
+// repaints.
+void SetText(HWND control, const std::wstring& text) {
+    const int length = GetWindowTextLengthW(control);
+    std::wstring now(static_cast<size_t>(length) + 1, L'\0');
+    now.resize(static_cast<size_t>(GetWindowTextW(control, now.data(), length + 1)));
+    if (now != text) SetWindowTextW(control, text.c_str());
+}
+
 // Wide enough for its caption in the button's own font.
 int ButtonWidth(HWND button, const std::wstring& caption) {
     SIZE extent = {0, 0};
@@ -73,16 +87,21 @@ int ButtonWidth(HWND button, const std::wstring& caption) {
     return extent.cx + kButtonPadding;
 }
 
-void Layout(HWND window, WindowData& data) {
+void LeaveTitleVisible(HWND window, int width, int height) {
+    if (!(GetWindowLongW(window, GWL_STYLE) & WS_CHILD)) return;  // a window of its own has no host beneath
+    HRGN view = CreateRectRgn(0, 0, width, height);
+    HRGN title = CreateRectRgn(0, 0, kTitleWidth, kStripHeight);
+    CombineRgn(view, view, title, RGN_DIFF);
+    DeleteObject(title);
+    if (!SetWindowRgn(window, view, TRUE)) DeleteObject(view);  // the window owns it once set
+}
+
+void LayoutRows(WindowData& data) {
+    SetContentHeight(data.rows_pane, static_cast<int>(data.rows.size()) * kRowHeight);
     RECT client;
-    GetClientRect(window, &client);
-    const int width = client.right, height = client.bottom;
-    MoveWindow(data.strip, 0, 0, width - 2 * kButtonWidth, kStripHeight, TRUE);
-    MoveWindow(data.hide, width - 2 * kButtonWidth, 0, kButtonWidth, kStripHeight, TRUE);
-    MoveWindow(data.close, width - kButtonWidth, 0, kButtonWidth, kStripHeight, TRUE);
-    int top = kStripHeight + kGap;
-    MoveWindow(data.address, kGap, top, width - 2 * kGap, kLineHeight - kGap, TRUE);
-    top += kLineHeight;
+    GetClientRect(data.rows_pane, &client);
+    const int width = client.right;
+    int top = -ScrollOffset(data.rows_pane);
     // Each row: the name across the whole width, below it the facts and the commands on the right.
     for (const RowControls& row : data.rows) {
         MoveWindow(row.text, kGap, top, width - 2 * kGap, kLineHeight, TRUE);
@@ -96,38 +115,89 @@ void Layout(HWND window, WindowData& data) {
         MoveWindow(row.facts, kGap, top, left > 2 * kGap ? left - 2 * kGap : 0, kLineHeight, TRUE);
         top += kLineHeight + 2 * kGap;
     }
-    MoveWindow(data.log, kGap, top, width - 2 * kGap, height > top + kGap ? height - top - kGap : 0, TRUE);
 }
 
-void Rebuild(HWND window, WindowData& data, const std::vector<DownloadRow>& rows) {
-    for (RowControls& row : data.rows) {
-        DestroyControl(row.text);
-        DestroyControl(row.facts);
-        for (const RowButton& button : row.buttons) DestroyControl(button.button);
-    }
-    data.rows.clear();
+void Layout(HWND window, WindowData& data) {
+    RECT client;
+    GetClientRect(window, &client);
+    const int width = client.right, height = client.bottom;
+    LeaveTitleVisible(window, width, height);
+    const int buttons = width - 2 * kButtonWidth;
+    MoveWindow(data.strip, kTitleWidth, 0, buttons > kTitleWidth ? buttons - kTitleWidth : 0, kStripHeight, TRUE);
+    MoveWindow(data.hide, buttons, 0, kButtonWidth, kButtonHeight, TRUE);
+    MoveWindow(data.close, width - kButtonWidth, 0, kButtonWidth, kButtonHeight, TRUE);
+    MoveWindow(data.rows_pane, 0, kStripHeight, width, height > kStripHeight ? height - kStripHeight : 0, TRUE);
+    LayoutRows(data);
+}
+
+void MakeButtons(RowControls& controls, HWND pane, int base, const std::string& name,
+                 const std::vector<RowCommand>& commands) {
     const std::vector<RowCommand>& all = AllRowCommands();
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const std::string name = "row_" + std::to_string(i + 1);
-        const int base = kFirstRowId + static_cast<int>(i) * kRowSlots;
-        RowControls controls;
-        controls.id = rows[i].id;
-        controls.name = rows[i].name;
-        const DWORD line = SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_ENDELLIPSIS;
-        controls.text = MakeControl(window, L"STATIC", line, base, name, pageload::OneLine(Wide(rows[i].name)));
-        controls.facts = MakeControl(window, L"STATIC", line, base + kFactsSlot, name + "_facts",
-                                     pageload::OneLine(Wide(RowFacts(rows[i]))));
-        for (const RowCommand& offered : CommandsFor(rows[i])) {
-            const auto slot = std::find_if(all.begin(), all.end(),
-                                           [&](const RowCommand& c) { return c.command == offered.command; });
-            const std::wstring caption = Wide(offered.caption);
-            HWND button = MakeControl(window, L"BUTTON", BS_PUSHBUTTON, base + 1 + static_cast<int>(slot - all.begin()),
-                                      name + "_" + offered.command, caption);
-            controls.buttons.push_back({button, ButtonWidth(button, caption)});
-        }
-        data.rows.push_back(std::move(controls));
+    for (const RowCommand& offered : commands) {
+        const auto slot = std::find_if(all.begin(), all.end(),
+                                       [&](const RowCommand& c) { return c.command == offered.command; });
+        const std::wstring caption = Wide(offered.caption);
+        HWND button = MakeControl(pane, L"BUTTON", BS_PUSHBUTTON, base + 1 + static_cast<int>(slot - all.begin()),
+                                  name + "_" + offered.command, caption);
+        controls.buttons.push_back({offered.command, button, ButtonWidth(button, caption)});
     }
-    Layout(window, data);
+}
+
+void DestroyButtons(RowControls& controls) {
+    for (const RowButton& button : controls.buttons) DestroyControl(button.button);
+    controls.buttons.clear();
+}
+
+bool SameCommands(const RowControls& controls, const std::vector<RowCommand>& commands) {
+    return std::equal(controls.buttons.begin(), controls.buttons.end(), commands.begin(), commands.end(),
+                      [](const RowButton& b, const RowCommand& c) { return b.command == c.command; });
+}
+
+// The controls of row `index` show `row`: those it has are kept, so that a press under
+// way is not lost to the poll's every-second showing.
+void ShowRow(WindowData& data, size_t index, const DownloadRow& row) {
+    const std::string name = "row_" + std::to_string(index + 1);
+    const int base = kFirstRowId + static_cast<int>(index) * kRowSlots;
+    const DWORD line = SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_ENDELLIPSIS;
+    if (index == data.rows.size()) {
+        RowControls made;
+        made.text = MakeControl(data.rows_pane, L"STATIC", line, base, name);
+        made.facts = MakeControl(data.rows_pane, L"STATIC", line, base + kFactsSlot, name + "_facts");
+        data.rows.push_back(std::move(made));
+    }
+    RowControls& controls = data.rows[index];
+    controls.id = row.id;
+    controls.name = row.name;
+    SetText(controls.text, pageload::OneLine(Wide(row.name)));
+    SetText(controls.facts, pageload::OneLine(Wide(RowFacts(row))));
+    const std::vector<RowCommand> commands = CommandsFor(row);
+    if (!SameCommands(controls, commands)) {
+        DestroyButtons(controls);
+        MakeButtons(controls, data.rows_pane, base, name, commands);
+    }
+}
+
+void RefreshRows(WindowData& data, const std::vector<DownloadRow>& rows) {
+    std::vector<std::string> shown_ids;
+    for (const RowControls& row : data.rows) shown_ids.push_back(row.id);
+    while (data.rows.size() > rows.size()) {
+        RowControls& last = data.rows.back();
+        DestroyControl(last.text);
+        DestroyControl(last.facts);
+        DestroyButtons(last);
+        data.rows.pop_back();
+    }
+    size_t newest = rows.size();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        ShowRow(data, i, rows[i]);
+        if (std::find(shown_ids.begin(), shown_ids.end(), rows[i].id) == shown_ids.end()) newest = i;
+    }
+    LayoutRows(data);
+    // A task just added comes into view.
+    if (newest < rows.size()) {
+        const int top = static_cast<int>(newest) * kRowHeight;
+        ScrollIntoView(data.rows_pane, top, top + kRowHeight);
+    }
 }
 
 // The row and command of a pressed row button.
@@ -171,13 +241,16 @@ void AskDelete(HWND window, WindowData& data) {
 }
 
 LRESULT HandleMessage(HWND window, WindowData& data, UINT message, WPARAM wparam, LPARAM lparam) {
+    // The strip is of one colour with the view, as the title bar it continues.
+    if (message == WM_CTLCOLORSTATIC && reinterpret_cast<HWND>(lparam) == data.strip) {
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+    }
     switch (message) {
     case WM_CREATE:
-        data.strip = MakeControl(window, L"STATIC", SS_NOTIFY | SS_CENTERIMAGE | SS_NOPREFIX, kStripId, "title_strip");
-        data.hide = MakeControl(window, L"BUTTON", BS_PUSHBUTTON, kHideId, "btn_hide", L"hide");
-        data.close = MakeControl(window, L"BUTTON", BS_PUSHBUTTON, kCloseId, "btn_close", L"close");
-        data.address = MakeControl(window, L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, kAddressId, "address");
-        data.log = MakeControl(window, L"LISTBOX", WS_BORDER | WS_VSCROLL | LBS_NOINTEGRALHEIGHT, kLogId, "script_log");
+        data.strip = MakeControl(window, L"STATIC", SS_NOTIFY | SS_NOPREFIX, kStripId, "title_strip");
+        data.hide = MakeControl(window, L"BUTTON", BS_PUSHBUTTON, kHideId, "btn_hide", L"最小化");
+        data.close = MakeControl(window, L"BUTTON", BS_PUSHBUTTON, kCloseId, "btn_close", L"关闭");
+        data.rows_pane = CreateScrollPane(window, kRowsId, "rows");
         Layout(window, data);
         return 0;
     case WM_SIZE:
@@ -205,6 +278,8 @@ LRESULT HandleMessage(HWND window, WindowData& data, UINT message, WPARAM wparam
     default: {
         LRESULT result = 0;
         if (data.events->OnWindowMessage(message, wparam, lparam, &result)) return result;
+        // Where the wheel goes to the focus, one of the strip's buttons may hold it.
+        if (message == WM_MOUSEWHEEL) return SendMessageW(data.rows_pane, message, wparam, lparam);
         return DefWindowProcW(window, message, wparam, lparam);
     }
     }
@@ -226,27 +301,8 @@ HWND CreateViewWindow(HWND parent, ViewWindowEvents* events) {
                                        {0, 0, area.right, area.bottom}, parent);
 }
 
-void ShowAddress(HWND window, const std::wstring& line) {
-    if (WindowData* data = DataOf(window)) {
-        SetWindowTextW(data->address, line.c_str());
-        SetWindowTextW(data->strip, line.c_str());
-    }
-}
-
 void ShowRows(HWND window, const std::vector<DownloadRow>& rows) {
-    if (WindowData* data = DataOf(window)) Rebuild(window, *data, rows);
-}
-
-void AddLogLine(HWND window, const std::wstring& script) {
-    WindowData* data = DataOf(window);
-    if (!data) return;
-    std::wstring line = pageload::OneLine(script);
-    if (line.size() > 1000) line.resize(1000);
-    pageload::AddCappedLine(data->log, line, kMaxLogLines);
-}
-
-void ClearLog(HWND window) {
-    if (WindowData* data = DataOf(window)) SendMessageW(data->log, LB_RESETCONTENT, 0, 0);
+    if (WindowData* data = DataOf(window)) RefreshRows(*data, rows);
 }
 
 std::vector<unsigned char> CaptureWindow(HWND window, int* width, int* height) {

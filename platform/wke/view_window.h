@@ -1,8 +1,9 @@
 // The view's child window, owned by the thread that makes it (the program's UI thread):
-// a title strip (a press on it drags, its buttons hide and close), the address line, the
-// download rows as the page shows them (a row's name, then its size, status, percent and
-// speed with the file commands that fit it), and below them the log of the scripts the
-// program ran. Every control carries its name for the tests' window driver.
+// a title strip (a press on it drags, its buttons minimise and close) that leaves the host
+// window's own title showing, and below it the download rows as the page shows them (a
+// row's name, then its size, status, percent and speed with the file commands that fit
+// it), which scroll when they do not fit. Every control carries its name for the tests'
+// window driver.
 #pragma once
 #include <windows.h>
 
@@ -34,10 +35,8 @@ constexpr UINT kRowsMessage = WM_APP + 4;       // the rows changed: show them
 constexpr UINT kAskDeleteMessage = WM_APP + 5;  // ask whether the pressed row's file goes
 
 HWND CreateViewWindow(HWND parent, ViewWindowEvents* events);
-void ShowAddress(HWND window, const std::wstring& line);
+// A row whose task was not shown before comes into view.
 void ShowRows(HWND window, const std::vector<DownloadRow>& rows);
-void AddLogLine(HWND window, const std::wstring& script);
-void ClearLog(HWND window);
 // The window's picture as 32-bit top-down pixels of its current size.
 std::vector<unsigned char> CaptureWindow(HWND window, int* width, int* height);
 

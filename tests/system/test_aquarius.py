@@ -32,7 +32,8 @@ def start_host(tmp_path, started, program_env, web_service):
 def window_texts():
     code, text = wine.windriver("texts", CAPTION)
     assert code == 0
-    return [tuple(line.split("\t", 1)) for line in text.splitlines()]
+    # A last window without text loses its tab to the output's trimming.
+    return [tuple((line.split("\t", 1) + [""])[:2]) for line in text.splitlines()]
 
 
 def link_buttons():
@@ -59,7 +60,8 @@ def test_load_end_carries_the_real_status(start_host, web_service, automation_ch
     request = web_service.wait_for_request(path)
     assert request.headers["User-Agent"] == "velmora_host_test"
     assert request.headers["Accept-Language"] == "zh-CN"
-    assert ("Static", f"[{status}] {final_url}") in window_texts()
+    # The address and status are reported, not shown.
+    assert not [text for _, text in window_texts() if final_url in text or f"[{status}]" in text], window_texts()
     assert (host.log_path.parent / "Cache").is_dir() and (host.log_path.parent / "UserData").is_dir()
     assert host.close() == 0
     assert host.events("shutdown")
@@ -139,7 +141,8 @@ def test_injected_load_end_and_bad_injections(start_host, web_service, automatio
     assert host.close() == 0
 
 
-def test_scripts_and_zoom_are_reported_and_shown(start_host, web_service, automation_channel):
+def test_scripts_and_zoom_are_reported_not_shown(start_host, web_service, automation_channel):
+    web_service.pages["/"] = fake_service.page_with_links("velmora://play/00")
     host = start_host("/", "--zoom", "-0.8333")
     host.wait_event("OnLoadEnd")
     code = f"host.loaded('{web_service.base_url}')"
@@ -147,9 +150,11 @@ def test_scripts_and_zoom_are_reported_and_shown(start_host, web_service, automa
     assert script == dict(script, code=code, code_hex=code.encode().hex().upper(), script_url="native", start_line=1,
                           frame_url=web_service.base_url)
     assert automation_channel.wait("zoom")["level"] == pytest.approx(-0.8333)
+    # The page shows its link, but neither the script log nor the address with its zoom.
+    assert wine.wait_until(lambda: link_buttons() == ["velmora://play/00"])
     texts = window_texts()
-    assert ("LISTBOX-ITEM", code) in texts
-    assert ("Static", f"[200] {web_service.base_url}    zoom -0.8333") in texts
+    assert not [kind for kind, _ in texts if kind.lower() in ("listbox", "listbox-item")], texts
+    assert not [text for _, text in texts if "zoom" in text or web_service.base_url in text], texts
     assert host.close() == 0
 
 

@@ -420,3 +420,90 @@ def test_a_completed_row_reads_clearly_offers_no_pause_and_asks_before_its_file_
     assert wine.wait_until(lambda: not completed_task.exists(), timeout=30)
     assert wine.wait_until(lambda: [r["id"] for r in last_rows(channel)] == ["c2"], timeout=30)
     assert end_session(program) == 0
+
+
+def reached(window, name):
+    """Whether a press on the control reaches it: it shows in the window, in view."""
+    return window.hit(name) == name
+
+
+@pytest.fixture
+def many_tasks(run_folder, faults):
+    """Twelve paused downloads: more rows than the window shows at once."""
+    save = (wine.windows_path(run_folder / "down") + "\\").encode("gbk")
+    (run_folder / "down_list.dat").write_bytes(list_file([
+        (f"m{i}".encode(), save, f"many{i}.bin".encode(), 100000 + i, faults.url(f"stall/{110000 + i}").encode(),
+         b"", 2, 0) for i in range(1, 13)]))
+
+
+def test_every_row_scrolls_into_reach_and_a_new_task_is_shown_at_once(many_tasks, program, automation_channel,
+                                                                      faults):
+    channel = automation_channel
+    assert wine.wait_until(lambda: len(last_rows(channel)) == 12, timeout=30)
+    wine.drive("click", CAPTION, "btn_show_download")
+    window = wine.Window(DOWNLOAD_WINDOW)
+    assert window.wait()
+    assert wine.wait_until(lambda: "row_12_start" in window.controls())
+    # Up the wheel goes to the first row; the last lies below the window's edge.
+    window.wheel("rows", 30)
+    assert wine.wait_until(lambda: reached(window, "row_1_start"))
+    assert not reached(window, "row_12_start")
+    # A press on the scroll bar below its thumb shows the next page: the first row out of
+    # reach comes into it.
+    first_hidden = next(i for i in range(2, 13) if not reached(window, f"row_{i}_start"))
+    _, _, width, height, _ = window.rect("rows")
+    window.click("rows", width - 6, height - 24)
+    assert wine.wait_until(lambda: reached(window, f"row_{first_hidden}_start"))
+    assert not reached(window, "row_1_start")
+    # Down the wheel goes to the twelfth row, whose commands work as a press gives them.
+    window.wheel("rows", -30)
+    assert wine.wait_until(lambda: reached(window, "row_12_start"))
+    window.click("row_12_start")
+    assert row_status(channel, "m12", "1")
+    assert wine.wait_until(lambda: reached(window, "row_12_pause"))
+    window.click("row_12_pause")
+    assert row_status(channel, "m12", "2")
+    assert [c["args"][:2] for c in channel.received("native", name="file_menu")] == [["start", "m12"],
+                                                                                     ["pause", "m12"]]
+    # Scrolled back to the top, a new download's row, added at the bottom, comes into view.
+    window.wheel("rows", 30)
+    assert wine.wait_until(lambda: reached(window, "row_1_start"))
+    ask(channel, query_link("download", "newest.bin", "100000", faults.url("stall/120000"), ""))
+    assert shown("btn_download")
+    wine.Window(DOWNLOAD_DIALOGS).click("btn_download")
+    assert wine.wait_until(lambda: "row_13_del_list" in window.controls(), timeout=30)
+    assert window.text("row_13") == "newest.bin"
+    assert wine.wait_until(lambda: reached(window, "row_13_del_list"))
+    assert not reached(window, "row_1_start")
+    assert end_session(program) == 0
+
+
+def test_the_window_shows_its_own_title_and_chinese_buttons_and_no_debugging_text(
+        stored_tasks, program, automation_channel, web_service):
+    channel = automation_channel
+    home = web_service.url("download_home")
+    assert wine.wait_until(lambda: len(last_rows(channel)) == 3, timeout=30)
+    wine.drive("click", CAPTION, "btn_show_download")
+    window = wine.Window(DOWNLOAD_WINDOW)
+    assert window.wait()
+    assert wine.wait_until(lambda: window.text("row_3") == "three.bin")
+    # The window's own title and icon show; the page's two buttons read in Chinese.
+    assert reached(window, "标签1") and reached(window, "图片框1")
+    assert window.text("标签1") == "我的下载"
+    assert (window.text("btn_hide"), window.text("btn_close")) == ("最小化", "关闭")
+    assert reached(window, "btn_hide") and reached(window, "btn_close")
+    # Neither the page's address nor the scripts the program ran show; the channel still
+    # reports both.
+    texts = window.visible_texts()
+    assert not [t for _, t in texts if "http" in t or "download_home" in t or t in ("hide", "close")], texts
+    assert not [k for k, _ in texts if k.lower() == "listbox"], texts
+    assert channel.received("load", url=home, status=200)
+    assert [s for s in channel.received("script") if s["code"].startswith('download_home.add_list("t3"')]
+    # The two buttons still act: 最小化 minimises, 关闭 hides.
+    window.click("btn_hide")
+    assert wine.wait_until(lambda: window_state()["minimised"] == 1)
+    wine.drive("click", CAPTION, "btn_show_download", 5, 5)
+    assert wine.wait_until(lambda: window_state()["minimised"] == 0 and window.rect()[4] == 1)
+    window.click("btn_close")
+    assert wine.wait_until(lambda: window.rect()[4] == 0)
+    assert end_session(program) == 0

@@ -6,6 +6,7 @@ import time
 
 import pytest
 
+import fake_service
 import wine
 from main_program import CAPTION, EXE, config, end_session, start_main, start_ready
 
@@ -172,6 +173,18 @@ def test_browser_opens_the_web_application_and_the_title_bar_reloads_it(run_fold
     # The page has no context menu.
     assert wine.windriver("context", CAPTION, "AquariusBrowserWindow", 30, 200)[0] == 0
     assert automation_channel.wait("context_menu")["shown"] is False
+    assert end_session(program) == 0
+
+
+def test_the_page_shows_no_address_line(run_folder, started, program_env, web_service, automation_channel):
+    web_service.pages["/"] = fake_service.page_with_anchors(("velmora://play/00", "播放"), title="home")
+    program = start_ready(started, run_folder, program_env, automation_channel, web_service)
+    window = wine.Window(CAPTION)
+    # The page's link shows; its address and status are only reported.
+    assert wine.wait_until(lambda: ("Button", "播放") in window.visible_texts()), window.visible_texts()
+    texts = window.visible_texts()
+    assert not [text for _, text in texts if "http" in text or "[200]" in text], texts
+    assert not [kind for kind, _ in texts if kind.lower() == "listbox"], texts
     assert end_session(program) == 0
 
 

@@ -487,14 +487,16 @@ def test_the_pages_calls_become_rows_whose_buttons_call_the_page_functions(host,
     host.op("PageCall", "set_status", "t2", "3", "已完成")
     assert wine.wait_until(lambda: window.text("row_1_facts") == "2.0 MB · 已完成 · 40%")
     assert offered(window, "row_1") == {c: CAPTIONS[c] for c in ["del_list", "delete", "open_file", "open_dir"]}
-    # The log shows every script; a new document clears the rows, not the log.
+    # A new document clears the rows. The scripts and the addresses are reported, never shown.
     start = len(automation_channel.messages)
     host.op("LoadHtml", "<title>new</title>")
     host.wait_event("ready", load_number=2)
     assert wine.wait_until(lambda: "row_1" not in window.controls())
     assert rows_report(automation_channel, start) == []
-    code, texts = wine.windriver("texts", "wke host")
-    assert code == 0 and "download_home.remove_item(\"t1\")" in texts
+    assert automation_channel.wait("load", url="about:blank")
+    texts = window.visible_texts()
+    assert not [t for _, t in texts if "download_home" in t or "about:blank" in t or "[200]" in t], texts
+    assert not [k for k, _ in texts if k.lower() == "listbox"], texts
 
 
 def test_rows_fit_the_download_windows_width_with_their_facts_clear_of_the_commands(host):
@@ -519,6 +521,7 @@ def test_rows_fit_the_download_windows_width_with_their_facts_clear_of_the_comma
         assert facts[2] >= 250 and facts[0] + facts[2] <= min(b[0] for b in buttons)
         assert all(b[1] == facts[1] and b[0] + b[2] <= width for b in buttons)
         assert all(b[2] >= 30 for b in buttons)
-    # The script log lies below the rows.
-    log = controls["script_log"]["rect"]
-    assert log[1] >= controls["row_2_facts"]["rect"][1] + controls["row_2_facts"]["rect"][3] and log[3] > 0
+    # The rows lie below the title strip, in the pane that scrolls them.
+    rows = window.rect("rows")
+    strip = window.rect("title_strip")
+    assert rows[1] >= strip[1] + strip[3] and rows[0] + rows[2] <= width

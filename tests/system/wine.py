@@ -201,17 +201,23 @@ class Window:
         left, top, width, height, _, screen_left, screen_top = map(int, drive("rect", self.caption, name).split())
         return screen_left, screen_top, width, height
 
-    def controls(self):
-        """Every control by name: {"class", "rect", "visible", "text"}."""
-        found = {}
+    def _listed(self):
+        """(name, {"class", "rect", "visible", "text"}) of every window inside it."""
         for line in drive("list", self.caption).splitlines():
             name, kind, place, visible, text = (line.split("\t") + [""])[:5]
-            found[name] = {"class": kind, "rect": tuple(map(int, place.split())), "visible": visible == "1",
-                           "text": text}
-        return found
+            yield name, {"class": kind, "rect": tuple(map(int, place.split())), "visible": visible == "1",
+                         "text": text}
+
+    def controls(self):
+        """Every control by name: {"class", "rect", "visible", "text"}."""
+        return dict(self._listed())
 
     def text(self, name):
         return drive("text", self.caption, name)
+
+    def visible_texts(self):
+        """(class, text) of every window inside it that shows."""
+        return [(control["class"], control["text"]) for _, control in self._listed() if control["visible"]]
 
     def state(self, name):
         """{"visible", "enabled", "checked", "value"} as integers."""
@@ -226,6 +232,14 @@ class Window:
 
     def drag(self, name, dx, dy):
         drive("drag", self.caption, name, dx, dy)
+
+    def wheel(self, name, notches):
+        """Turns the mouse wheel over the control (negative: down the page)."""
+        drive("wheel", self.caption, name, notches)
+
+    def hit(self, name):
+        """The name of what a press on the control's centre reaches: its own when it shows there."""
+        return drive("hit", self.caption, name)
 
     def type(self, name, text):
         drive("type", self.caption, name, text)

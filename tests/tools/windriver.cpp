@@ -25,6 +25,10 @@
 //   windriver click CAPTION NAME [right|double] [X Y]   press and release the mouse on it
 //   windriver move CAPTION NAME X Y        move the mouse to (X, Y) inside the control
 //   windriver drag CAPTION NAME DX DY      press on its centre, move by (DX, DY), release
+//   windriver wheel CAPTION NAME NOTCHES   the mouse on its centre turns the wheel by NOTCHES (negative:
+//                                          towards the user, as to read further down)
+//   windriver hit CAPTION NAME             the name ("CLASS#ID" when it has none) of the window that a
+//                                          press on the control's centre reaches: its own when it shows there
 //   windriver type CAPTION NAME TEXT       type the text into it
 //   windriver retype CAPTION NAME [TEXT]   select all of an edit box's text and type over it
 //                                          (no text: delete it)
@@ -275,6 +279,28 @@ int Drag(HWND control, int dx, int dy) {
     for (int i = 1; i <= kSteps; ++i) MoveMouse({at.x + dx * i / kSteps, at.y + dy * i / kSteps});
     MouseButton(MOUSEEVENTF_LEFTUP);
     return kFound;
+}
+
+int Wheel(HWND control, int notches) {
+    const POINT at = PointIn(control, {}, 0);
+    AwaitOnTop(control, at);
+    MoveMouse(at);
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_WHEEL;
+    input.mi.mouseData = static_cast<DWORD>(notches * WHEEL_DELTA);
+    SendInput(1, &input, sizeof input);
+    Sleep(30);
+    return kFound;
+}
+
+// What a press there would reach: the deepest visible child under the point.
+std::wstring HitName(HWND control) {
+    const POINT at = PointIn(control, {}, 0);
+    HWND hit = WindowFromPoint(at);
+    if (!hit) return L"";
+    const std::wstring name = ControlName(hit);
+    return name.empty() ? ClassOf(hit) + L"#" + std::to_wstring(GetDlgCtrlID(hit)) : name;
 }
 
 UINT KeyCode(const std::wstring& key) {
@@ -760,6 +786,10 @@ int Run(const std::vector<std::wstring>& args) {
         return kFound;
     }
     if (command == L"click") return Click(control, rest);
+    if (command == L"hit") {
+        Print(HitName(control));
+        return kFound;
+    }
     if (command == L"retype") return Retype(control, rest.empty() ? L"" : rest[0]);
     if (rest.empty()) return kUsage;
     if (command == L"type") return Type(control, rest[0]);
@@ -768,6 +798,7 @@ int Run(const std::vector<std::wstring>& args) {
     }
     if (command == L"key") return Key(control, rest[0]);
     if (command == L"choose") return Choose(control, rest[0]);
+    if (command == L"wheel") return Wheel(control, _wtoi(rest[0].c_str()));
     if (rest.size() < 2) return kUsage;
     if (command == L"move") {
         MoveMouse(PointIn(control, rest, 0));
