@@ -1,6 +1,7 @@
 """The product package as a user meets it: installer.exe with its payload, in a fresh Wine
 prefix of its own (D: is a temporary folder), driven through its skinned pages and the
 message boxes; then the uninstaller the installer registered."""
+import os
 import shutil
 import subprocess
 
@@ -497,18 +498,23 @@ def test_the_uninstaller_follows_no_link_and_keeps_every_download(prefix, instal
         link.unlink()
 
 
-def test_a_folder_the_installer_creates_gets_rights_users_cannot_write(prefix, installer_copy, started):
-    program, window = install(started, prefix, installer_copy(), folder="D:\\Apps\\velmora")
+def test_a_folder_the_installer_creates_inherits_the_rights_of_its_parent(prefix, installer_copy, started):
+    # Wine keeps of a folder's rights only what its Unix mode can hold (Administrators map to
+    # the owner, Everyone to the others) and hands nothing down: a folder made with inherited
+    # rights gets the mode any folder made plainly gets, one made with rights of its own the
+    # mode those rights give. The parent here has the plain mode, so the folders the installer
+    # makes below it read back with its rights exactly when none of their own were given.
+    umask = os.umask(0)
+    os.umask(umask)
+    parent = prefix.d_drive / "Apps"
+    parent.mkdir()
+    parent.chmod(0o777 & ~umask)
+    program, window = install(started, prefix, installer_copy(), folder="D:\\Apps\\deeper\\velmora")
     window.click("close_button")
     assert program.wait(timeout=30) == 0
-    # Wine keeps of a folder's rights only what its Unix mode can hold: Administrators map to
-    # the owner, Everyone to the others; Users and the protection from the parent have no
-    # counterpart there. A folder made with inherited rights shows Everyone reading.
-    for made in [prefix.d_drive / "Apps", prefix.d_drive / "Apps" / "velmora"]:
-        mode = made.stat().st_mode
-        assert mode & 0o700 == 0o700, oct(mode)
-        assert mode & 0o027 == 0, oct(mode)
-    assert (prefix.d_drive / "Apps" / "velmora" / "Velmora下载器.exe").is_file()
+    for made in [parent / "deeper", parent / "deeper" / "velmora"]:
+        assert oct(made.stat().st_mode & 0o7777) == oct(parent.stat().st_mode & 0o7777), made
+    assert (parent / "deeper" / "velmora" / "Velmora下载器.exe").is_file()
 
 
 @pytest.mark.parametrize("link,points_at", [("velmora", "folder"), ("velmora/player.exe.~velmora-part", "file")],
