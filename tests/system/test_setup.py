@@ -3,7 +3,9 @@ prefix of its own (D: is a temporary folder), driven through its skinned pages a
 message boxes; then the uninstaller the installer registered."""
 import os
 import shutil
+import signal
 import subprocess
+import threading
 
 import pytest
 
@@ -538,5 +540,75 @@ def test_an_install_folder_reached_through_a_link_gets_a_box_and_nothing_written
     assert (elsewhere / "victim.dll").read_bytes() == b"keep"
     assert setup_prefix.tree(prefix.d_drive) == before
     assert not prefix.keys_exist() and not prefix.desktop_link.exists()
+    window.click("close_button")
+    assert program.wait(timeout=30) == 0
+
+
+class LinkPlanter(threading.Thread):
+    """Plants links at the names the archiver is about to write, once it has checked every path
+    and written its first entry: a link to the outside file at every part name that is still
+    free, and a link to the outside folder at every subfolder not made yet. The installer is
+    held stopped meanwhile, so every planted name still lies ahead of it."""
+
+    def __init__(self, program, folder, victim):
+        super().__init__(daemon=True)
+        self.pid = program.process.pid
+        self.folder = folder
+        self.victim = victim
+        stage = setup_prefix.PACKAGE / "stage"
+        self.entries = sorted(p.relative_to(stage) for p in stage.rglob("*"))
+        self.folders = {p.relative_to(stage) for p in stage.rglob("*") if p.is_dir()}
+        self.planted = []
+        self.done = threading.Event()
+
+    def started_writing(self):
+        return self.folder.is_dir() and any(self.folder.iterdir())
+
+    def run(self):
+        try:
+            while not self.started_writing():
+                if self.done.wait(0.001):
+                    return
+            os.kill(self.pid, signal.SIGSTOP)
+            try:
+                for entry in self.entries:
+                    target = self.folder / entry
+                    if not target.parent.is_dir() or os.path.lexists(target):
+                        continue
+                    if entry in self.folders:
+                        target.symlink_to(self.victim.parent, target_is_directory=True)
+                        self.planted.append(target)
+                    else:
+                        part = target.with_name(target.name + ".~velmora-part")
+                        if not os.path.lexists(part):
+                            part.symlink_to(self.victim)
+                            self.planted.append(part)
+            finally:
+                os.kill(self.pid, signal.SIGCONT)
+        finally:
+            self.done.set()
+
+
+def test_links_planted_while_the_archiver_writes_are_never_followed(prefix, installer_copy, started):
+    outside = prefix.d_drive / "outside"
+    outside.mkdir()
+    victim = outside / "victim.dll"
+    victim.write_bytes(b"keep")
+    folder = prefix.d_drive / "velmora"
+    program = started(installer_copy())
+    window = opened_installer()
+    window.retype("path_edit", "D:\\velmora")
+    planter = LinkPlanter(program, folder, victim)
+    planter.start()
+    try:
+        press_install(window, program)
+    finally:
+        planter.done.set()
+        planter.join(timeout=30)
+    assert planter.planted, "the install was over before the probe saw it write"
+    assert sorted(p.name for p in outside.iterdir()) == ["victim.dll"], "files were written where a link points"
+    assert victim.read_bytes() == b"keep"
+    expect_box("安装失败")
+    assert not prefix.keys_exist() and not prefix.desktop_link.exists() and not prefix.menu_folder.exists()
     window.click("close_button")
     assert program.wait(timeout=30) == 0
