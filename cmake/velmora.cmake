@@ -46,9 +46,9 @@ function(velmora_program target)
     set(ICON_LINE "1 ICON \"${P_ICON}\"")
   endif()
   configure_file(${PROJECT_SOURCE_DIR}/assets/program.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc @ONLY)
-  if(P_ICON)
-    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}.rc PROPERTIES OBJECT_DEPENDS ${P_ICON})
-  endif()
+  # The resource compiler names no dependencies of its own: a changed manifest or icon must
+  # still rebuild the program.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}.rc PROPERTIES OBJECT_DEPENDS "${MANIFEST};${P_ICON}")
   add_executable(${target} WIN32 ${P_SOURCES} ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
   target_link_libraries(${target} PRIVATE velmora_options ${P_LIBS})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELMORA_RUN_DIR})

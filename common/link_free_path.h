@@ -18,6 +18,10 @@ std::wstring FinalPathOf(const std::wstring& path);
 // is there, and creating a file over it would create its target).
 bool IsListed(const std::wstring& path);
 bool SamePath(const std::wstring& a, const std::wstring& b);
+// Marks the open file or folder for deletion once its last handle closes: deleting by the
+// handle reaches what was opened and checked, where Wine's DeleteFileW deletes what a link at
+// the name points at.
+bool MarkForDeletion(HANDLE handle);
 std::wstring JoinPath(const std::wstring& folder, const std::wstring& name);
 
 enum class PathReach {

@@ -11,6 +11,7 @@
 #include "entry_name.h"
 #include "folder_stream.h"
 #include "link_free_path.h"
+#include "part_file.h"
 
 extern "C" {
 #include "7z.h"
@@ -50,20 +51,28 @@ bool MakeFolder(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Makes every folder of base + parts[0..count).
-bool MakeFolders(std::wstring base, const std::vector<std::u16string>& parts, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        base += L'\\';
-        base += WideOf(parts[i]);
-        if (!MakeFolder(base)) return false;
-    }
-    return true;
+// Removes a part file that an interrupted extraction left, when the handle opened on it has
+// the final path its check found: a link planted there since is left alone.
+bool RemoveLeftover(const std::wstring& path, const std::wstring& final_path) {
+    const HANDLE handle = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool marked = SamePath(FinalPathOf(handle), final_path) && MarkForDeletion(handle);
+    CloseHandle(handle);
+    return marked && !IsListed(path);
 }
 
 std::wstring TargetPath(std::wstring base, const std::vector<std::u16string>& parts) {
     for (const auto& part : parts) base += L'\\' + WideOf(part);
     return base;
 }
+
+// A part file an earlier extraction left behind, where the check before extracting found it.
+struct Leftover {
+    std::wstring path;
+    std::wstring final_path;
+};
 
 class Extraction {
 public:
@@ -99,8 +108,17 @@ public:
             names_[i].assign(name.begin(), name.end() - 1);
             if (!SplitEntryName(names_[i], &parts_[i])) return kExtractUnsafeName;
         }
-        if (!ReachedWithoutLinks(folder)) return kExtractLinkInPath;
+        std::vector<Leftover> leftovers;
+        if (!ReachedWithoutLinks(folder, &leftovers)) return kExtractLinkInPath;
         if (!MakeFolderPath(folder)) return kExtractWriteFailed;
+        // Each write below is checked against the destination's final path, taken now that
+        // it exists (a link planted at its name since the check refuses it here).
+        const PathWalk destination = WalkWithoutLinks(folder);
+        if (destination.reach != PathReach::kDirect) return kExtractLinkInPath;
+        final_folder_ = destination.final_path;
+        for (const Leftover& leftover : leftovers) {
+            if (!RemoveLeftover(leftover.path, leftover.final_path)) return kExtractWriteFailed;
+        }
         for (UInt32 i = 0; i < db_.NumFiles; ++i) {
             const int result = ExtractEntry(folder, i);
             if (result != kExtractOk) return result;
@@ -112,17 +130,37 @@ public:
 private:
     // Whether every file and folder the archive would write, and each file's temporary name,
     // lies below the folder without an existing link or junction on the way, the folder
-    // itself included: writing through one would put the files wherever it points.
-    bool ReachedWithoutLinks(const std::wstring& folder) const {
+    // itself included: writing through one would put the files wherever it points. Collects
+    // the temporary names that an interrupted extraction left.
+    bool ReachedWithoutLinks(const std::wstring& folder, std::vector<Leftover>* leftovers) const {
         if (WalkWithoutLinks(folder).reach == PathReach::kLink) return false;
         for (const auto& entry : parts_) {
             std::vector<std::wstring> parts;
             for (const auto& part : entry) parts.push_back(WideOf(part));
             if (WalkWithoutLinks(folder, parts).reach == PathReach::kLink) return false;
             parts.back() += kTemporarySuffix;
-            if (WalkWithoutLinks(folder, parts).reach == PathReach::kLink) return false;
+            const PathWalk part = WalkWithoutLinks(folder, parts);
+            if (part.reach == PathReach::kLink) return false;
+            if (part.reach == PathReach::kDirect) leftovers->push_back({TargetPath(folder, entry) + kTemporarySuffix,
+                                                                        part.final_path});
         }
         return true;
+    }
+
+    // Makes the entry's folders parts[0..count) below the destination, each of which must lie
+    // where its parent's final path and its name say (a link planted at a folder's name since
+    // the check leads elsewhere); *final_path is that of the last.
+    int MakeEntryFolders(const std::wstring& folder, const std::vector<std::u16string>& parts, size_t count,
+                         std::wstring* final_path) const {
+        std::wstring path = folder;
+        *final_path = final_folder_;
+        for (size_t i = 0; i < count; ++i) {
+            path = JoinPath(path, WideOf(parts[i]));
+            const std::wstring expected = JoinPath(*final_path, WideOf(parts[i]));
+            if (!MakeFolder(path)) return kExtractWriteFailed;
+            if (StepWithoutLinks(path, expected, final_path) != PathReach::kDirect) return kExtractLinkInPath;
+        }
+        return kExtractOk;
     }
 
     static bool MakeFolderPath(const std::wstring& folder) {
@@ -165,8 +203,11 @@ private:
     int ExtractEntry(const std::wstring& folder, UInt32 index) {
         const auto& parts = parts_[index];
         const std::wstring target = TargetPath(folder, parts);
-        if (SzArEx_IsDir(&db_, index)) return MakeFolders(folder, parts, parts.size()) ? kExtractOk : kExtractWriteFailed;
-        if (!MakeFolders(folder, parts, parts.size() - 1)) return kExtractWriteFailed;
+        std::wstring final_folder;
+        if (SzArEx_IsDir(&db_, index)) return MakeEntryFolders(folder, parts, parts.size(), &final_folder);
+        if (const int made = MakeEntryFolders(folder, parts, parts.size() - 1, &final_folder); made != kExtractOk)
+            return made;
+        const std::wstring final_target = JoinPath(final_folder, WideOf(parts.back()));
 
         const UInt32 folder_index = db_.FileToFolder[index];
         const size_t size = static_cast<size_t>(SzArEx_GetFileSize(&db_, index));
@@ -196,10 +237,10 @@ private:
         CopyGbk(target, record_.destination_name, sizeof record_.destination_name);
         if (SzBitWithVals_Check(&db_.CRCs, index)) record_.crc = db_.CRCs.Vals[index];
 
-        const std::wstring temporary = target + kTemporarySuffix;
-        HANDLE out = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                 nullptr);
-        if (out == INVALID_HANDLE_VALUE) return kExtractWriteFailed;
+        PartFile out;
+        if (const int created = out.Create(target + kTemporarySuffix, final_target + kTemporarySuffix);
+            created != kExtractOk)
+            return created;
         int last_percent = -1;
         size_t written = 0;
         int result = kExtractOk;
@@ -221,23 +262,18 @@ private:
                 break;
             }
             crc = CrcUpdate(crc, chunk_.data(), chunk);
-            DWORD done = 0;
-            if (!WriteFile(out, chunk_.data(), chunk, &done, nullptr) || done != chunk) {
+            if (!out.Write(chunk_.data(), chunk)) {
                 result = kExtractWriteFailed;
                 break;
             }
             written += chunk;
             Pause();
         }
-        // Only bytes whose CRC checked are moved into place.
+        // Only bytes whose CRC checked are moved into place; a part file that is not goes with out.
         if (result == kExtractOk && SzBitWithVals_Check(&db_.CRCs, index) && CRC_GET_DIGEST(crc) != db_.CRCs.Vals[index])
             result = kExtractDataError;
-        if (!CloseHandle(out) && result == kExtractOk) result = kExtractWriteFailed;
-        if (result == kExtractOk &&
-            !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            result = kExtractWriteFailed;
-        if (result != kExtractOk) DeleteFileW(temporary.c_str());
-        return result;
+        if (result != kExtractOk) return result;
+        return out.MoveInto(target, final_target);
     }
 
     const ExtractProgress& progress_;
@@ -250,6 +286,7 @@ private:
     size_t block_size_ = 0;
     std::vector<std::u16string> names_;
     std::vector<std::vector<std::u16string>> parts_;
+    std::wstring final_folder_;
     ExtractProgressRecord record_ = {};
     std::vector<Byte> chunk_ = std::vector<Byte>(kWriteChunk);
     std::unique_ptr<FolderStream> stream_;

@@ -2,7 +2,9 @@
 // folder structure, overwriting what is there. Each file is written under a temporary name
 // and moved into place once written whole from data whose CRC checked; an entry whose name
 // would leave the folder, or whose path below it runs through an existing link or junction,
-// refuses the whole archive before anything is written.
+// refuses the whole archive before anything is written. A link planted while it works stops
+// it with kExtractLinkInPath: every folder and file is checked where it lies as it is made,
+// and nothing is written or moved through a link (part_file.h).
 #pragma once
 #include <functional>
 #include <string>

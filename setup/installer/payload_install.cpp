@@ -3,7 +3,6 @@
 #include "archiver_library.h"
 #include "com_dispatch.h"
 #include "file_helpers.h"
-#include "install_folder.h"
 #include "installer_state.h"
 #include "installer_window.h"
 #include "link_free_path.h"
@@ -68,7 +67,7 @@ BOOL WINAPI OnExtractProgress(HWND, UINT, UINT state, LPVOID record) {
 }
 
 bool StartInstall() {
-    MakeInstallFolder(install_dir);
+    EnsureDirectory(install_dir);
     if (!WriteArchiverLibrary()) return false;
     RememberProgressTarget(installer_window.handle(), &installer_window["标签1"]);
     const std::string archive = RunFolder() + "\\" + ProcessNameById(GetOwnProcessId());

@@ -24,8 +24,7 @@ Removal DeleteChecked(const std::wstring& path, const std::wstring& final_path) 
         if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
         SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
     }
-    FILE_DISPOSITION_INFO disposition = {TRUE};
-    SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+    MarkForDeletion(handle);
     CloseHandle(handle);
     // Asked of the folder's listing: Wine accepts the mark on a folder that is not empty.
     return IsListed(path) ? Removal::kLeft : Removal::kGone;

@@ -1,10 +1,26 @@
-"""Reads the resource table of a Windows executable (PE32 or PE32+) straight from its file."""
+"""Reads the resource table of a Windows executable (PE32 or PE32+) straight from its file,
+and finds the shipped programs in the build of each width."""
 import struct
 from pathlib import Path
 
+import pytest
+
+import wine
+
 RT_ICON = 3
 RT_GROUP_ICON = 14
+RT_MANIFEST = 24
 MACHINES = {0x14C: "i386", 0x8664: "x86_64"}
+PROGRAMS = ["Velmora下载器.exe", "player.exe", "installer.exe", "remover.exe"]
+BUILDS = {"win64": "x86_64", "win32": "i386"}
+
+
+def run_folder(build):
+    """The run folder of a width's build; skips the test when that build is not there."""
+    folder = wine.BUILD.parent / build / "bin"
+    if not folder.is_dir():
+        pytest.skip(f"the {build} build is not there (scripts/build.sh {build})")
+    return folder
 
 
 class PeFile:

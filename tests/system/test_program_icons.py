@@ -4,19 +4,9 @@ import struct
 
 import pytest
 
-import wine
-from pe_resources import PeFile, icon_group
+from pe_resources import BUILDS, PROGRAMS, PeFile, icon_group, run_folder
 
-PROGRAMS = ["Velmora下载器.exe", "player.exe", "installer.exe", "remover.exe"]
 SIZES = [16, 24, 32, 48, 256]
-BUILDS = {"win64": "x86_64", "win32": "i386"}
-
-
-def run_folder(build):
-    folder = wine.BUILD.parent / build / "bin"
-    if not folder.is_dir():
-        pytest.skip(f"the {build} build is not there (scripts/build.sh {build})")
-    return folder
 
 
 def decoded_size(image):

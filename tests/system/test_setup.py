@@ -1,8 +1,11 @@
 """The product package as a user meets it: installer.exe with its payload, in a fresh Wine
 prefix of its own (D: is a temporary folder), driven through its skinned pages and the
 message boxes; then the uninstaller the installer registered."""
+import os
 import shutil
+import signal
 import subprocess
+import threading
 
 import pytest
 
@@ -497,18 +500,23 @@ def test_the_uninstaller_follows_no_link_and_keeps_every_download(prefix, instal
         link.unlink()
 
 
-def test_a_folder_the_installer_creates_gets_rights_users_cannot_write(prefix, installer_copy, started):
-    program, window = install(started, prefix, installer_copy(), folder="D:\\Apps\\velmora")
+def test_a_folder_the_installer_creates_inherits_the_rights_of_its_parent(prefix, installer_copy, started):
+    # Wine keeps of a folder's rights only what its Unix mode can hold (Administrators map to
+    # the owner, Everyone to the others) and hands nothing down: a folder made with inherited
+    # rights gets the mode any folder made plainly gets, one made with rights of its own the
+    # mode those rights give. The parent here has the plain mode, so the folders the installer
+    # makes below it read back with its rights exactly when none of their own were given.
+    umask = os.umask(0)
+    os.umask(umask)
+    parent = prefix.d_drive / "Apps"
+    parent.mkdir()
+    parent.chmod(0o777 & ~umask)
+    program, window = install(started, prefix, installer_copy(), folder="D:\\Apps\\deeper\\velmora")
     window.click("close_button")
     assert program.wait(timeout=30) == 0
-    # Wine keeps of a folder's rights only what its Unix mode can hold: Administrators map to
-    # the owner, Everyone to the others; Users and the protection from the parent have no
-    # counterpart there. A folder made with inherited rights shows Everyone reading.
-    for made in [prefix.d_drive / "Apps", prefix.d_drive / "Apps" / "velmora"]:
-        mode = made.stat().st_mode
-        assert mode & 0o700 == 0o700, oct(mode)
-        assert mode & 0o027 == 0, oct(mode)
-    assert (prefix.d_drive / "Apps" / "velmora" / "Velmora下载器.exe").is_file()
+    for made in [parent / "deeper", parent / "deeper" / "velmora"]:
+        assert oct(made.stat().st_mode & 0o7777) == oct(parent.stat().st_mode & 0o7777), made
+    assert (parent / "deeper" / "velmora" / "Velmora下载器.exe").is_file()
 
 
 @pytest.mark.parametrize("link,points_at", [("velmora", "folder"), ("velmora/player.exe.~velmora-part", "file")],
@@ -532,5 +540,75 @@ def test_an_install_folder_reached_through_a_link_gets_a_box_and_nothing_written
     assert (elsewhere / "victim.dll").read_bytes() == b"keep"
     assert setup_prefix.tree(prefix.d_drive) == before
     assert not prefix.keys_exist() and not prefix.desktop_link.exists()
+    window.click("close_button")
+    assert program.wait(timeout=30) == 0
+
+
+class LinkPlanter(threading.Thread):
+    """Plants links at the names the archiver is about to write, once it has checked every path
+    and written its first entry: a link to the outside file at every part name that is still
+    free, and a link to the outside folder at every subfolder not made yet. The installer is
+    held stopped meanwhile, so every planted name still lies ahead of it."""
+
+    def __init__(self, program, folder, victim):
+        super().__init__(daemon=True)
+        self.pid = program.process.pid
+        self.folder = folder
+        self.victim = victim
+        stage = setup_prefix.PACKAGE / "stage"
+        self.entries = sorted(p.relative_to(stage) for p in stage.rglob("*"))
+        self.folders = {p.relative_to(stage) for p in stage.rglob("*") if p.is_dir()}
+        self.planted = []
+        self.done = threading.Event()
+
+    def started_writing(self):
+        return self.folder.is_dir() and any(self.folder.iterdir())
+
+    def run(self):
+        try:
+            while not self.started_writing():
+                if self.done.wait(0.001):
+                    return
+            os.kill(self.pid, signal.SIGSTOP)
+            try:
+                for entry in self.entries:
+                    target = self.folder / entry
+                    if not target.parent.is_dir() or os.path.lexists(target):
+                        continue
+                    if entry in self.folders:
+                        target.symlink_to(self.victim.parent, target_is_directory=True)
+                        self.planted.append(target)
+                    else:
+                        part = target.with_name(target.name + ".~velmora-part")
+                        if not os.path.lexists(part):
+                            part.symlink_to(self.victim)
+                            self.planted.append(part)
+            finally:
+                os.kill(self.pid, signal.SIGCONT)
+        finally:
+            self.done.set()
+
+
+def test_links_planted_while_the_archiver_writes_are_never_followed(prefix, installer_copy, started):
+    outside = prefix.d_drive / "outside"
+    outside.mkdir()
+    victim = outside / "victim.dll"
+    victim.write_bytes(b"keep")
+    folder = prefix.d_drive / "velmora"
+    program = started(installer_copy())
+    window = opened_installer()
+    window.retype("path_edit", "D:\\velmora")
+    planter = LinkPlanter(program, folder, victim)
+    planter.start()
+    try:
+        press_install(window, program)
+    finally:
+        planter.done.set()
+        planter.join(timeout=30)
+    assert planter.planted, "the install was over before the probe saw it write"
+    assert sorted(p.name for p in outside.iterdir()) == ["victim.dll"], "files were written where a link points"
+    assert victim.read_bytes() == b"keep"
+    expect_box("安装失败")
+    assert not prefix.keys_exist() and not prefix.desktop_link.exists() and not prefix.menu_folder.exists()
     window.click("close_button")
     assert program.wait(timeout=30) == 0

@@ -1,5 +1,6 @@
 // The shipped programs carry their manifests (elevation level, DPI awareness) and
-// version resources.
+// version resources. The main program and the player name no execution level at all, so that
+// Windows virtualises their writes into their own folder under Program Files.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -26,11 +27,11 @@ std::string ResourceText(HMODULE module, LPCSTR type, LPCSTR name) {
 TEST(ProgramResources, ManifestsAskForTheRightLevelAndVersionIsThree) {
     const struct {
         const char* exe;
-        const char* level;
+        const char* level;  // nullptr: none named
         bool dpi_aware;
     } programs[] = {
-        {"Velmora下载器.exe", "asInvoker", true},
-        {"player.exe", "asInvoker", true},
+        {"Velmora下载器.exe", nullptr, true},
+        {"player.exe", nullptr, true},
         {"installer.exe", "requireAdministrator", true},
         {"remover.exe", "requireAdministrator", true},
     };
@@ -39,7 +40,13 @@ TEST(ProgramResources, ManifestsAskForTheRightLevelAndVersionIsThree) {
         HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
         ASSERT_NE(module, nullptr) << path;
         const std::string manifest = ResourceText(module, MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(1));
-        EXPECT_NE(manifest.find(std::string("level=\"") + p.level + "\""), std::string::npos) << p.exe;
+        ASSERT_FALSE(manifest.empty()) << p.exe;
+        if (p.level) {
+            EXPECT_NE(manifest.find(std::string("level=\"") + p.level + "\""), std::string::npos) << p.exe;
+        } else {
+            EXPECT_EQ(manifest.find("requestedExecutionLevel"), std::string::npos) << p.exe;
+            EXPECT_EQ(manifest.find("trustInfo"), std::string::npos) << p.exe;
+        }
         EXPECT_EQ(manifest.find("<dpiAware") != std::string::npos, p.dpi_aware) << p.exe;
         FreeLibrary(module);
 

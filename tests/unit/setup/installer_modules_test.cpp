@@ -97,4 +97,46 @@ TEST(InstallFolders, OnlyAbsoluteFoldersOfTheirOwn) {
         EXPECT_FALSE(IsAcceptableInstallFolder(folder)) << folder;
 }
 
+std::string ShortName(const std::string& path) {
+    char shorter[MAX_PATH * 2] = {};
+    const DWORD n = GetShortPathNameA(path.c_str(), shorter, sizeof shorter);
+    return n > 0 && n < sizeof shorter ? shorter : path;
+}
+
+TEST(RefusedProductFolders, AreKnownHoweverTheirPathIsSpelled) {
+    const std::string windows = forms::SpecialFolder(9);  // "C:\windows\"
+    const std::string drive = windows.substr(0, 3);
+    const std::string windows_name = windows.substr(3, windows.size() - 4);
+    const std::string program_files = drive + "Program Files";
+    const std::string app_data = forms::SpecialFolder(8);
+    const struct {
+        std::string folder;
+        bool refused;
+    } cases[] = {
+        {drive + "a\\..\\" + windows_name, true},
+        {drive + "a\\..\\" + windows_name + "\\", true},
+        {drive + "a\\b\\..\\..\\" + windows_name + "\\system32\\velmora", true},
+        {drive + ".\\" + windows_name, true},
+        {drive + windows_name + "\\.", true},
+        {drive + windows_name + ".", true},
+        {drive + windows_name + " ", true},
+        {drive.substr(0, 2) + "/" + windows_name + "/", true},
+        {drive + "a\\..", true},
+        {drive + "a\\..\\Program Files", true},
+        {program_files + "\\velmora\\..", true},
+        {ShortName(program_files), true},
+        {app_data + "x\\..\\", true},
+        {drive + "a\\..\\velmora", false},
+        {drive + windows_name + "\\..\\velmora", false},
+        {drive + windows_name + "x", false},
+        {program_files + "\\a\\..\\velmora", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsRefusedProductFolder(c.folder), c.refused) << c.folder;
+        if (c.refused) {
+            EXPECT_FALSE(IsAcceptableInstallFolder(c.folder + "\\")) << c.folder;
+        }
+    }
+}
+
 }  // namespace

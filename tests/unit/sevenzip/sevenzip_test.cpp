@@ -142,6 +142,15 @@ TEST_F(SevenZipTest, OverwritesExistingFilesWithoutAsking) {
     EXPECT_EQ(Contents(dest / "plain.txt"), Contents(fs::current_path() / "input" / "plain.txt"));
 }
 
+TEST_F(SevenZipTest, PartFilesAnInterruptedExtractionLeftAreWrittenAnew) {
+    const fs::path dest = Destination("leftover");
+    fs::create_directories(dest / L"子目录");
+    std::ofstream(dest / "plain.txt.~velmora-part") << "half";
+    std::ofstream(dest / L"子目录" / "code.exe.~velmora-part") << "half";
+    ASSERT_EQ(Extract(fs::current_path() / "good" / "copy.7z", dest), 0);
+    EXPECT_TRUE(Tree(dest) == Tree(fs::current_path() / "input")) << "a part file is left or a file is not whole";
+}
+
 TEST_F(SevenZipTest, ReportsAFileOnlyWhenItsWholePercentChanges) {
     ASSERT_EQ(Extract(fs::current_path() / "good" / "lzma2.7z", Destination("percent")), 0);
     int previous = -1;
