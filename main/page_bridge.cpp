@@ -50,10 +50,13 @@ PageQuery ReadPageQuery(const std::string& text) {
     return {command, payload};
 }
 
-// The four "||"-joined fields of a hex payload; fewer than four give none.
+// The four "||"-joined fields of a hex payload; fewer than four give none. The text is
+// split while still UTF-8, where "||" is never part of a character: in GBK a character's
+// second byte may be '|' (東 is 96 7C) and would move the fields.
 std::vector<std::string> DecodeFields(const std::string& payload) {
-    std::vector<std::string> fields = SplitText(Utf8ToGbk(DecodeHexText(payload)), "||");
+    std::vector<std::string> fields = SplitText(TextOf(DecodeHexText(payload)), "||");
     if (fields.size() < 4) fields.clear();
+    for (std::string& field : fields) field = Utf8ToGbk(field);
     return fields;
 }
 

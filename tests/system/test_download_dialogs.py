@@ -174,6 +174,8 @@ FORBIDDEN_NAMES = [("aux:stream.txt", "aux_stream.txt", None, "aux_stream.txt"),
                    ("CON:", "CON_", None, "CON_"),
                    # 東 and 億 are GBK characters whose second byte is "|".
                    ("|東億:.txt", "_東億_.txt", None, "_東億_.txt"),
+                   # A bar after such a character still parts no fields of the request.
+                   ("東|億.txt", "東_億.txt", None, "東_億.txt"),
                    ("typed.bin", "typed.bin", '東 "my"<file>|?*:x.bin', '東 _my__file_____x.bin')]
 
 
