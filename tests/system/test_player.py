@@ -116,6 +116,18 @@ def test_https_address_reaches_the_service_as_https_with_its_cookie(start, tls_w
     assert p.calls("OpenA")[0]["address"] == url
 
 
+# (where a redirect from https leads, whether the cookie goes along): never in the clear.
+@pytest.mark.parametrize("scheme,cookie", [("http", None), ("https", "sid=secret;")], ids=["to http", "to https"])
+def test_a_redirect_from_https_to_http_drops_the_cookie(start, tls_web_service, scheme, cookie):
+    service = tls_web_service
+    service.media["/v.mp4"] = (b"\1" * 300000, None)
+    service.pages["/r.mp4"] = fake_service.Reply(302, headers={"Location": service.url("v.mp4", scheme=scheme)})
+    p = start(f"r.mp4||{service.url('r.mp4', scheme='https')}||sid=secret;")
+    p.wait_state("playing")
+    assert [(r.path, r.secure, r.headers.get("Cookie")) for r in service.requests] == [
+        ("/r.mp4", True, "sid=secret;"), ("/v.mp4", scheme == "https", cookie)]
+
+
 # ---- start-up ----
 
 def test_first_start_writes_the_settings_and_shows_the_description_once(start, run_folder):
