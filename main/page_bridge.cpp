@@ -50,10 +50,14 @@ PageQuery ReadPageQuery(const std::string& text) {
     return {command, payload};
 }
 
-// The four "||"-joined fields of a hex payload; fewer than four give none.
+// The four "||"-joined fields of a hex payload; fewer than four give none. The UTF-8 text is
+// split before it becomes GBK: no byte of a UTF-8 character reads as "|", while the GBK
+// form of 東 or 觸 ends in one and would end its field a byte early.
 std::vector<std::string> DecodeFields(const std::string& payload) {
-    std::vector<std::string> fields = SplitText(Utf8ToGbk(DecodeHexText(payload)), "||");
+    const Bytes utf8 = DecodeHexText(payload);
+    std::vector<std::string> fields = SplitText(std::string(utf8.begin(), utf8.end()), "||");
     if (fields.size() < 4) fields.clear();
+    for (std::string& field : fields) field = Utf8ToGbk(field);
     return fields;
 }
 
