@@ -2,7 +2,9 @@
 
 namespace {
 
-bool NeedsEscape(unsigned char c) { return c <= 0x20 || c == 0x7F || c == '"' || c == '%' || c == '|'; }
+// Bytes from 0x80 up too: a lead byte followed by "%" is no character, and a code-page
+// conversion on the way to the player would swallow it with its neighbour.
+bool NeedsEscape(unsigned char c) { return c <= 0x20 || c >= 0x7F || c == '"' || c == '%' || c == '|'; }
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';

@@ -179,7 +179,10 @@ void StopPlayback() {
 
 void SeekToProgressBar() {
     const int position = C("bar_progress").Position();
-    if (player_engine.GetPosition() / 1000 != position) player_engine.SetPosition(position * 1000);
+    if (player_engine.GetPosition() / 1000 == position) return;
+    player_engine.SetPosition(position * 1000);
+    // The label follows at once: while paused, no tick would move it.
+    SetTimeLabels(std::nullopt, FormatHms(position));
 }
 
 void ApplyVolume() {

@@ -51,7 +51,6 @@ void StartPlayerWindow() {
     SetWindowShadow(window, kShadowColour);
     player_engine.Create(window, 0, 40, 900, 410, EngineMessageCallback, EngineStateCallback, EngineOpenedCallback,
                          EngineFourthCallback, EngineBufferingCallback, 0, 0, 0);
-    player_window.Show();
     // The one-second tick asks the engine: it runs from the moment the engine exists.
     player_window["时钟1"].SetInterval(1000);
     player_engine.SetCustomLogo(1, "player.dat");
@@ -73,7 +72,12 @@ void StartPlayerWindow() {
     BuildPlayerMenus();
     if (!play_settings.showed_desp) ShowPlayDescription();
     ParsePlayerCommandLine(command_line);
-    if (player_window.handle()) ActivateWindowAcrossThreads(player_window.handle());
+    if (!player_window.handle()) return;
+    // Shown once it is complete, and painted whole at once: the start keeps this thread busy
+    // for a while, and a window shown earlier stood that long with empty places.
+    player_window.Show();
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    ActivateWindowAcrossThreads(window);
 }
 
 void LoadPlayerFont() {

@@ -2,6 +2,7 @@
 
 #include "application.h"
 
+#include "button_pictures.h"
 #include "play_settings_file.h"
 #include "player_globals.h"
 #include "playback_controls.h"
@@ -14,13 +15,15 @@ namespace {
 using forms::ControlKind;
 using forms::kHandCursor;
 using forms::kHidden;
+using forms::kJumpToClick;
+using forms::kPictureOnly;
 
 const forms::ControlRow kPlayerControls[] = {
     {"bg_bar", ControlKind::kPictureBox, "", 0, 0, 900, 40},
     {"图片框1", ControlKind::kPictureBox, "bg_bar", 7, 7, 25, 25},
     {"bq_title", ControlKind::kLabel, "bg_bar", 40, 8, 704, 24, "Velmora下载器播放组件"},
-    {"最小化1", ControlKind::kPictureButton, "bg_bar", 800, 1, 45, 29, "—"},
-    {"关闭1", ControlKind::kPictureButton, "bg_bar", 850, 1, 46, 29, "×"},
+    {"最小化1", ControlKind::kPictureButton, "bg_bar", 800, 1, 45, 29, "—", kPictureOnly},
+    {"关闭1", ControlKind::kPictureButton, "bg_bar", 850, 1, 46, 29, "×", kPictureOnly},
     {"border_top", ControlKind::kLabel, "", 0, 0, 2, 1},
     {"border_bottom", ControlKind::kLabel, "", 0, 0, 1, 1},
     {"border_left", ControlKind::kLabel, "", 0, 0, 2, 2},
@@ -40,26 +43,43 @@ const forms::ControlRow kPlayerControls[] = {
     {"btn_speed_0_5", ControlKind::kImageButton, "bg_speed", 0, 138, 70, 23, "0.5", kHandCursor},
     {"btn_speed_0_25", ControlKind::kImageButton, "bg_speed", 0, 161, 70, 23, "0.25", kHandCursor},
     {"bg_btns", ControlKind::kPictureBox, "", 0, 445, 900, 55},
-    {"bar_progress", ControlKind::kTrackBar, "bg_btns", 5, -4, 890, 20, "", kHandCursor},
+    {"bar_progress", ControlKind::kTrackBar, "bg_btns", 5, -4, 890, 20, "", kJumpToClick | kHandCursor},
     {"bq_now_time", ControlKind::kLabel, "bg_btns", 30, 21, 65, 24, "00:00:00"},
     {"bq_time_de", ControlKind::kLabel, "bg_btns", 95, 21, 15, 24, "/"},
     {"bq_full_time", ControlKind::kLabel, "bg_btns", 110, 21, 65, 24, "00:00:00"},
     {"bq_speed", ControlKind::kLabel, "bg_btns", 187, 21, 80, 24},
-    {"btn_stop", ControlKind::kImageButton, "bg_btns", 335, 18, 35, 35, "停止", kHandCursor},
-    {"btn_pause", ControlKind::kImageButton, "bg_btns", 384, 18, 35, 35, "暂停", kHidden | kHandCursor},
-    {"btn_play", ControlKind::kImageButton, "bg_btns", 400, 17, 35, 35, "播放", kHandCursor},
+    {"btn_stop", ControlKind::kImageButton, "bg_btns", 335, 18, 35, 35, "停止", kPictureOnly | kHandCursor},
+    {"btn_pause", ControlKind::kImageButton, "bg_btns", 384, 18, 35, 35, "暂停",
+     kPictureOnly | kHidden | kHandCursor},
+    {"btn_play", ControlKind::kImageButton, "bg_btns", 400, 17, 35, 35, "播放", kPictureOnly | kHandCursor},
     {"btn_huazhi", ControlKind::kImageButton, "bg_btns", 488, 15, 35, 35, "画质增强", kHidden | kHandCursor},
     {"btn_speed", ControlKind::kImageButton, "bg_btns", 608, 24, 52, 21, "倍速", kHandCursor},
-    {"btn_volume", ControlKind::kImageButton, "bg_btns", 672, 18, 35, 35, "音量", kHandCursor},
+    {"btn_volume", ControlKind::kImageButton, "bg_btns", 672, 18, 35, 35, "音量", kPictureOnly | kHandCursor},
     {"bar_volume", ControlKind::kTrackBar, "bg_btns", 712, 24, 100, 20, "", kHandCursor},
-    {"btn_cancle_full", ControlKind::kImageButton, "bg_btns", 832, 18, 35, 35, "退出", kHidden | kHandCursor},
-    {"btn_full", ControlKind::kImageButton, "bg_btns", 848, 18, 35, 35, "全屏", kHandCursor},
+    {"btn_cancle_full", ControlKind::kImageButton, "bg_btns", 832, 18, 35, 35, "退出",
+     kPictureOnly | kHidden | kHandCursor},
+    {"btn_full", ControlKind::kImageButton, "bg_btns", 848, 18, 35, 35, "全屏", kPictureOnly | kHandCursor},
     {"control_bar_timer", ControlKind::kTimer},
     {"时钟1", ControlKind::kTimer},
     {"timer_click", ControlKind::kTimer},
     {"timer_show_progress_time", ControlKind::kTimer},
     {"timer_show_open_tip", ControlKind::kTimer},
     {"timer_onprogress", ControlKind::kTimer},
+};
+
+struct ButtonPicture {
+    const char* control;
+    Bytes (*picture)();
+};
+const ButtonPicture kButtonPictures[] = {
+    {"最小化1", MinimiseButtonPicture},
+    {"关闭1", CloseButtonPicture},
+    {"btn_stop", StopButtonPicture},
+    {"btn_pause", PauseButtonPicture},
+    {"btn_play", PlayButtonPicture},
+    {"btn_volume", VolumeButtonPicture},
+    {"btn_cancle_full", LeaveFullScreenButtonPicture},
+    {"btn_full", FullScreenButtonPicture},
 };
 
 const char* const kEdges[] = {"border_top", "border_bottom", "border_left", "border_right",
@@ -100,6 +120,7 @@ bool CanClosePlayer() {
 void PaintControls() {
     player_window.SetBackground(RGB(0, 0, 0));
     C("图片框1").SetPicture(ProgramIconPicture());
+    for (const ButtonPicture& button : kButtonPictures) C(button.control).SetPicture(button.picture());
     for (const char* bar : {"bg_bar", "bg_btns", "bg_speed"}) C(bar).SetBackground(RGB(28, 28, 30));
     for (const char* edge : kEdges) C(edge).SetBackground(RGB(60, 60, 64));
     for (const auto& row : kPlayerControls)

@@ -110,6 +110,7 @@ void HttpStream::Run() {
     std::wstring url = WideFromGbk(url_);
     std::wstring cookie_host;
     bool send_cookie = !cookie_.empty();
+    bool came_secure = false;
     Address address;
     HINTERNET request = nullptr;
     InternetHandle connection;
@@ -117,8 +118,11 @@ void HttpStream::Run() {
     for (int hop = 0; session.handle && hop <= kMaxRedirects; ++hop) {
         if (!CrackAddress(url, &address)) break;
         if (hop == 0) cookie_host = address.host;
-        // A redirect to another host does not take the cookie along.
+        // A redirect to another host does not take the cookie along, nor one from https to
+        // plain http, where anyone on the way could read it.
         if (_wcsicmp(address.host.c_str(), cookie_host.c_str()) != 0) send_cookie = false;
+        if (came_secure && !address.secure) send_cookie = false;
+        came_secure = address.secure;
         if (connection.handle) WinHttpCloseHandle(connection.handle);
         connection.handle = WinHttpConnect(session.handle, address.host.c_str(), address.port, 0);
         if (!connection.handle) break;

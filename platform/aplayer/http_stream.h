@@ -1,7 +1,7 @@
 // A streaming GET of a media address on a worker thread of its own (WinHTTP): the body is
 // counted as it arrives and thrown away, since the engine decodes nothing. Redirects are
-// followed here, so the cookie goes only to the host it was given for; certificates are
-// verified as the platform does by default.
+// followed here, so the cookie goes only to the host it was given for, and never from https
+// to plain http; certificates are verified as the platform does by default.
 #pragma once
 #include <atomic>
 #include <cstdint>

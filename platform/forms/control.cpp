@@ -85,6 +85,8 @@ Control::Control(Form& form, const ControlRow& row, Control* parent, int id)
     if (row.flags & kDisabled) EnableWindow(window_, FALSE);
     if (row.flags & kHandCursor) SetCursor(Cursor::kHand);
     centred_text_ = (row.flags & kCentredText) != 0;
+    jump_to_click_ = kind_ == ControlKind::kTrackBar && (row.flags & kJumpToClick) != 0;
+    picture_only_ = (row.flags & kPictureOnly) != 0;
     tab_strip_ = (row.flags & kNoTabStrip) == 0;
     if (kind_ == ControlKind::kDropDownList) {
         for (const std::string& item : SplitItems(row.text)) AddItem(item);
@@ -423,6 +425,23 @@ void Control::PostFeedback(int a, int b) {
     if (window_) PostMessageA(window_, kFeedbackMessage, static_cast<WPARAM>(a), static_cast<LPARAM>(b));
 }
 
+// The track bar's own press beside the thumb moves it by a page; this one moves it to the
+// value under the mouse, the share of the bar's width that the point lies at. A press on the
+// thumb is left to the track bar, which then drags it.
+bool Control::JumpToPoint(int x, int y) {
+    RECT thumb = {};
+    SendMessageA(window_, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    if (PtInRect(&thumb, POINT{x, y})) return false;
+    const int width = std::max(1, Width());
+    const int64_t share = std::clamp(x, 0, width - 1);
+    const int position = minimum_ + static_cast<int>(share * (maximum_ - minimum_) / width);
+    if (position != Position()) {
+        SetPosition(position);
+        Raise(Event::kPositionChanged, 0, 0, last_position_);
+    }
+    return true;
+}
+
 // ---- painting ----
 
 void Control::PaintBackground(HDC dc, POINT origin, SIZE size) const {
@@ -470,7 +489,7 @@ void Control::DrawButton(const DRAWITEMSTRUCT& item) const {
     const Picture& chosen = pictures_[static_cast<int>(state)];
     (chosen.empty() ? pictures_[0] : chosen).Draw(dc, 0, 0, rect.right, rect.bottom);
     const std::string text = Text();
-    if (text.empty()) return;
+    if (text.empty() || picture_only_) return;
     HGDIOBJ previous = SelectObject(dc, Font());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, state == ButtonState::kDisabled ? GetSysColor(COLOR_GRAYTEXT) : text_colour_);
@@ -628,6 +647,7 @@ LRESULT Control::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_LBUTTONDOWN:
             Raise(Event::kLeftPressed, x, y);
             if (!window_) return 0;
+            if (jump_to_click_ && JumpToPoint(x, y)) return 0;
             result = DefSubclassProc(window, message, wparam, lparam);
             // Labels and pictures pass the press on as a caption press while the switch is on.
             if (window_ && IsStaticKind() && form_.drag_anywhere) form_.StartDrag();

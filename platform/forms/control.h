@@ -175,6 +175,7 @@ private:
     bool IsStaticKind() const;
     void PaintSelf(HDC dc) const;
     void DrawButton(const DRAWITEMSTRUCT& item) const;
+    bool JumpToPoint(int x, int y);  // false: the press is the track bar's own
     HFONT Font() const;
     void ChangeFont(const std::function<void(LOGFONTA&)>& change);
     HBRUSH BackgroundBrush();
@@ -195,6 +196,8 @@ private:
     Cursor cursor_ = Cursor::kArrow;
     bool has_cursor_ = false;
     bool centred_text_ = false;
+    bool jump_to_click_ = false;
+    bool picture_only_ = false;
     bool tab_strip_ = true;
     int current_page_ = -1;  // of a tab control without its strip
     Picture pictures_[4];

@@ -40,6 +40,8 @@ enum ControlFlags : unsigned {
     kMultiLine = 8,    // an edit box of several lines
     kCentredText = 16, // a label's text on one line in its middle
     kNoTabStrip = 32,  // a tab control whose pages the program alone switches: no tabs shown
+    kJumpToClick = 64, // a track bar that a press beside its thumb moves to the point pressed
+    kPictureOnly = 128, // a button whose picture shows what it does: its text names it, undrawn
 };
 
 struct ControlRow {

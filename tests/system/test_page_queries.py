@@ -17,6 +17,18 @@ def hex_fields(*fields):
     return "||".join(fields).encode("utf-8").hex()
 
 
+def escaped(text):
+    """A text as the player's argument carries it: blanks and control bytes, '"', '%', '|' and
+    every byte from 0x7F up of its GBK form as %XX, so the argument is ASCII."""
+    return "".join("%%%02X" % b if b <= 0x20 or b >= 0x7F or chr(b) in '"%|' else chr(b) for b in text.encode("gbk"))
+
+
+# Characters whose second GBK byte reads as "|" (0x7C) or as "\" (0x5C): a code-page
+# conversion on the way must never see a lead byte apart from its trail byte.
+BAR_AND_BACKSLASH_TITLE = "東京 億觸纜 淺乗.mp4"
+BAR_AND_BACKSLASH_COOKIE = "sid=東億; v=觸纜淺"
+
+
 @pytest.fixture
 def player_recorder(run_folder):
     """The recorder in place of player.exe; gives the file its calls go to."""
@@ -38,7 +50,9 @@ PLAY_CASES = [
     ("velmora://play/" + hex_fields("x3.mp4", "1", URL), None),
     ("velmora://play/" + hex_fields("a.mp4", "123", "u", "k=v"), None),
     ("velmora://play/" + hex_fields("Big Buck Bunny 1080p 大熊兔.mp4", "1", URL, "a=1; b=2"),
-     f"Big%20Buck%20Bunny%201080p%20大熊兔.mp4||{URL}||a=1;%20b=2"),
+     f"{escaped('Big Buck Bunny 1080p 大熊兔.mp4')}||{URL}||a=1;%20b=2"),
+    ("velmora://play/" + hex_fields(BAR_AND_BACKSLASH_TITLE, "1", URL, BAR_AND_BACKSLASH_COOKIE),
+     f"{escaped(BAR_AND_BACKSLASH_TITLE)}||{URL}||{escaped(BAR_AND_BACKSLASH_COOKIE)}"),
     ("velmora://play/" + hex_fields('say "hi" | %41', "1", URL + '?q="1"', "k=v\tw"),
      f"say%20%22hi%22%20%7C%20%2541||{URL}?q=%221%22||k=v%09w"),
     ("velmora://play/" + hex_fields("x7.mp4", "1", "file:///c:/x7.mp4", "k=v"), None),
@@ -82,14 +96,21 @@ def test_play_queries_start_the_player_with_one_escaped_argument(run_folder, pla
     assert end_session(program) == 0
 
 
-def test_a_play_link_with_blanks_quotes_and_percents_plays_whole(run_folder, started, program_env,
-                                                                 automation_channel, web_service):
-    """The real player, started by the main program: the whole title shows, and the media
-    engine gets and sends the whole cookie."""
+# (title, address after the service's own, cookie, whether the service's request is compared):
+# the real player, started by the main program through the shell, shows the whole title, and
+# its media engine gets (and sends) the whole address and cookie. Characters whose second GBK
+# byte reads as "|" or "\\" pass as well as blanks, quotes and percents.
+REAL_PLAYER_CASES = [
+    ('Big Buck Bunny 1080p 大熊兔 "1|2" %41', "v.mp4?q=%41%20", "a=1; b=2", True),
+    (BAR_AND_BACKSLASH_TITLE, "v.mp4?t=東億觸", BAR_AND_BACKSLASH_COOKIE, False),
+]
+
+
+@pytest.mark.parametrize("title,path,cookie,served", REAL_PLAYER_CASES, ids=["blanks quotes percents", "gbk bars"])
+def test_a_play_link_reaches_the_real_player_whole(run_folder, started, program_env, automation_channel, web_service,
+                                                   title, path, cookie, served):
     web_service.media["/v.mp4"] = (b"\1" * 300000, None)
-    title = 'Big Buck Bunny 1080p 大熊兔 "1|2" %41'
-    address = web_service.url("v.mp4") + "?q=%41%20"
-    cookie = "a=1; b=2"
+    address = web_service.url(path)
     program = start_ready(started, run_folder, program_env, automation_channel, web_service)
     ask(automation_channel, "velmora://play/" + hex_fields(title, "0", address, cookie))
     automation_channel.wait("hello", 60, component=player.ENGINE)
@@ -101,7 +122,8 @@ def test_a_play_link_with_blanks_quotes_and_percents_plays_whole(run_folder, sta
         assert opened["address"] == address
         assert [m["value"] for m in automation_channel.received("call", call="SetConfigA", setting=1105)] == [cookie]
         assert wine.wait_until(lambda: window.text("bq_title") == title), window.text("bq_title")
-        assert web_service.wait_for_request("/v.mp4?q=%41%20").headers.get("Cookie") == cookie
+        if served:
+            assert web_service.wait_for_request("/" + path).headers.get("Cookie") == cookie
     finally:
         window.close()
     # The shell that started the player may still wait for it to settle: it ends first.

@@ -3,6 +3,7 @@ settings, playback controls and keys, window frame and layout, and menus."""
 import collections
 import subprocess
 import sys
+import time
 
 import pytest
 
@@ -114,6 +115,18 @@ def test_https_address_reaches_the_service_as_https_with_its_cookie(start, tls_w
     assert [(r.path, r.secure, r.headers.get("Cookie")) for r in service.requests] == [
         ("/v.mp4?next=https://x/", True, "sid=1;")]
     assert p.calls("OpenA")[0]["address"] == url
+
+
+# (where a redirect from https leads, whether the cookie goes along): never in the clear.
+@pytest.mark.parametrize("scheme,cookie", [("http", None), ("https", "sid=secret;")], ids=["to http", "to https"])
+def test_a_redirect_from_https_to_http_drops_the_cookie(start, tls_web_service, scheme, cookie):
+    service = tls_web_service
+    service.media["/v.mp4"] = (b"\1" * 300000, None)
+    service.pages["/r.mp4"] = fake_service.Reply(302, headers={"Location": service.url("v.mp4", scheme=scheme)})
+    p = start(f"r.mp4||{service.url('r.mp4', scheme='https')}||sid=secret;")
+    p.wait_state("playing")
+    assert [(r.path, r.secure, r.headers.get("Cookie")) for r in service.requests] == [
+        ("/r.mp4", True, "sid=secret;"), ("/v.mp4", scheme == "https", cookie)]
 
 
 # ---- start-up ----
@@ -250,6 +263,118 @@ def test_buttons_pause_play_and_stop(start, run_folder):
     assert p.wait_text("bq_full_time", "00:00:00") and p.window.text("bq_now_time") == "00:00:00"
     assert p.window.state("bar_progress")["value"] == 0
     assert p.query()["state"] == 0
+
+
+# Points of the seek bar as shares of its width, each far from the one before (a press on the
+# bar's thumb grabs it rather than seeking).
+SEEK_CLICKS = [0.75, 0.25, 0.5, 0.95, 0.05]
+
+
+def test_a_click_on_the_seek_bar_seeks_to_the_point_clicked(start, run_folder):
+    """The time under the mouse, as the hover label shows it there; the time label follows
+    every seek at once, paused too."""
+    p = start(argument_for(player.media_file(run_folder)), setup={"duration": 1000000},
+              config="[play]\nshowed_desp=1\n")
+    p.wait_state("playing")
+    p.bar_click("btn_pause")
+    p.wait_state("paused")
+    width = p.window.rect("bar_progress")[2]
+    for share in SEEK_CLICKS:
+        x = int(width * share)
+        second = x * 1000 // width
+        seeks = len(p.calls("SetPosition"))
+        p.bar_click("bar_progress", x, 10)
+        assert p.wait_text("bq_now_time", player.clock_text(second)), (share, p.window.text("bq_now_time"))
+        assert [c["position"] for c in p.calls("SetPosition")[seeks:]] == [second * 1000], share
+        assert p.window.state("bar_progress")["value"] == second
+    p.window.key("video", "LEFT")
+    assert p.wait_text("bq_now_time", player.clock_text(second - 10)), p.window.text("bq_now_time")
+    assert p.query()["state"] == 3
+
+
+def button_picture(name):
+    """A picture of the player's buttons as RGBA bytes, with its width and height."""
+    path = wine.ROOT / "assets" / "player" / "buttons" / name
+    size = subprocess.run(["identify", "-format", "%w %h", str(path)], capture_output=True, text=True,
+                          check=True).stdout.split()
+    rgba = subprocess.run(["convert", str(path), "-depth", "8", "rgba:-"], capture_output=True, check=True).stdout
+    return rgba, int(size[0]), int(size[1])
+
+
+SCREEN = (1920, 1080)
+
+
+def screen_area(shot, rect):
+    """The RGB bytes of a rectangle (left, top, width, height) of a screenshot, row by row."""
+    left, top, width, height = rect
+    return b"".join(shot[((top + y) * SCREEN[0] + left) * 3:((top + y) * SCREEN[0] + left + width) * 3]
+                    for y in range(height))
+
+
+def shows_picture(area, picture, ground=(28, 28, 30)):
+    """Whether an area shows the picture drawn over the bars' ground: its opaque pixels in their
+    colour, its clear ones as the ground. A few may differ: the drawing smooths edges, and the
+    window's corner grip covers a corner of the full-screen button."""
+    rgba, width, height = picture
+    if len(area) != width * height * 3:
+        return False
+    wrong = checked = 0
+    for i in range(width * height):
+        alpha = rgba[i * 4 + 3]
+        if alpha not in (0, 255):
+            continue
+        wanted = rgba[i * 4:i * 4 + 3] if alpha == 255 else bytes(ground)
+        checked += 1
+        wrong += any(abs(area[i * 3 + c] - wanted[c]) > 24 for c in range(3))
+    return wrong <= checked // 20
+
+
+def first_looks(window, names, timeout=20):
+    """Each control's first look on the screen that is not one colour (its first paint), from
+    screenshots taken one after another from now on: {name: RGB bytes of its rectangle}."""
+    rects = {name: window.screen_rect(name) for name in names}
+    looks = {}
+    end = time.monotonic() + timeout
+    while len(looks) < len(names) and time.monotonic() < end:
+        shot = wine.screen_pixels(0, 0, *SCREEN)
+        for name, rect in rects.items():
+            area = screen_area(shot, rect)
+            if name not in looks and len(set(area[i:i + 3] for i in range(0, len(area), 3))) > 1:
+                looks[name] = area
+    return looks
+
+
+# The buttons that show what they do by a picture, and the picture each shows.
+PICTURES = {"btn_play": "play.png", "btn_stop": "stop.png", "btn_volume": "volume.png", "btn_full": "full.png",
+            "最小化1": "minimise.png", "关闭1": "close.png"}
+
+
+def test_the_buttons_show_their_pictures_from_the_first_paint(start, web_service):
+    # The media opens only when the test lets it: until then the bar stays and 播放 shows.
+    web_service.media["/v.mp4"] = (b"\1" * 300000, None)
+    held = web_service.client_holds["/v.mp4"] = fake_service.HeldReply()
+    try:
+        p = start(f"v.mp4||{web_service.url('v.mp4')}||k=v", config="[play]\nshowed_desp=1\n", wait_window=False)
+        assert p.window.wait(), "the player window never showed"
+        looks = first_looks(p.window, list(PICTURES))
+        assert [name for name in PICTURES if not shows_picture(looks.get(name, b""), button_picture(PICTURES[name]))] \
+            == []
+    finally:
+        held.release()
+    # The two shown later, with the mouse resting on the bar so that it stays: pause while
+    # playing, and leaving full screen in it.
+    def shown_later(name, picture):
+        p.bring_up_bar()
+        p.window.move("bg_btns", 10, 45)
+        return wine.wait_until(lambda: shows_picture(screen_area(wine.screen_pixels(0, 0, *SCREEN),
+                                                                 p.window.screen_rect(name)), button_picture(picture)))
+
+    p.channel.wait("call", 30, call="OpenA")
+    p.wait_state("playing")
+    assert shown_later("btn_pause", "pause.png")
+    p.window.key("video", "RETURN")
+    assert wine.wait_until(lambda: p.visible("btn_cancle_full"))
+    assert shown_later("btn_cancle_full", "leave_full.png")
 
 
 def test_click_pauses_and_double_click_toggles_full_screen(start, run_folder):

@@ -241,6 +241,7 @@ TEST(PlayerCommandLine, EscapedFieldsComeBackWhole) {
         {"a||b", "https://h/a%20b?x=\"1\"", "k=||"},
         {"say \"hi\"", "http://h/a", "%41"},
         {"|", "http://h/|", " "},
+        {"東京 億觸纜 淺.mp4", "http://h/a?t=觸", "sid=東億; v=纜淺"},  // GBK trail bytes "|" and "\\"
     };
     for (const auto& c : cases) {
         const std::string line = "\"C:\\Program Files\\v\\player.exe\" " + PlayerArgument(c.title, c.url, c.cookie);

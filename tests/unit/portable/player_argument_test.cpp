@@ -17,8 +17,12 @@ TEST(EscapePlayerField, EscapesWhatCouldEndOrSplitARun) {
         {"say \"hi\"", "say%20%22hi%22"},
         {"%41", "%2541"},
         {"\t\r\n\x01\x7F", "%09%0D%0A%01%7F"},
-        {"\xB5\xE7\xD3\xB0 1", "\xB5\xE7\xD3\xB0%201"},  // GBK characters stay whole
-        {"\x81\x7C", "\x81%7C"},                        // a GBK trail byte that reads as "|"
+        // Every byte from 0x80 up too: the argument stays ASCII, so no code-page conversion
+        // on the way can meet a lead byte standing alone.
+        {"\xB5\xE7\xD3\xB0 1", "%B5%E7%D3%B0%201"},
+        {"\x96\x7C\xBE\xA9", "%96%7C%BE%A9"},  // a trail byte that reads as "|"
+        {"\x9C\x5C", "%9C\\"},                 // and one that reads as "\\"
+        {"\x80\xFF", "%80%FF"},
         {"https://h/a?x=1&y='z'", "https://h/a?x=1&y='z'"},
     };
     for (const auto& c : cases) {
@@ -31,7 +35,7 @@ TEST(EscapePlayerField, EveryByteComesBack) {
     std::string all;
     for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
     const std::string escaped = EscapePlayerField(all);
-    for (unsigned char c : escaped) EXPECT_TRUE(c > 0x20 && c != 0x7F && c != '"' && c != '|') << int(c);
+    for (unsigned char c : escaped) EXPECT_TRUE(c > 0x20 && c < 0x7F && c != '"' && c != '|') << int(c);
     EXPECT_EQ(UnescapePlayerField(escaped), all);
 }
 
