@@ -411,31 +411,22 @@ def test_a_taken_name_is_never_overwritten(folder, nginx, files, save):
     assert (save / "one.bin.td").read_bytes() == (files / "one.bin").read_bytes()  # kept for a later try
 
 
-def test_two_downloads_of_one_name_at_once_both_complete_whole_under_two_names(folder, nginx, files, save):
+# How the second download writes the one save folder: as the first does, or with "/" and a
+# trailing separator, which is the same folder to Windows.
+@pytest.mark.parametrize("spelling", ["alike", "with slashes"])
+def test_two_downloads_of_one_name_at_once_both_complete_whole_under_two_names(folder, nginx, files, save,
+                                                                               spelling):
+    back = engine.windows_path(save)
+    second = back if spelling == "alike" else (back + "\\").replace("\\", "/")
     steps = [["init"]]
-    for task, source in (("a", "part0.bin"), ("b", "part1.bin")):
-        steps.append(["create", task, nginx.url(f"slow/{source}"), engine.windows_path(save), "same.bin"])
+    for task, source, place in (("a", "part0.bin", back), ("b", "part1.bin", second)):
+        steps.append(["create", task, nginx.url(f"slow/{source}"), place, "same.bin"])
     steps += [["start", "a"], ["start", "b"], ["wait", "a", "14", 60], ["wait", "b", "14", 60], ["uninit"]]
     reports = engine.run(folder, steps)
     a, b = last(reports, "a"), last(reports, "b")
     assert (a["stat"], a["name"], b["stat"], b["name"]) == ("4", "same.bin", "4", "same(1).bin")
     assert servers.sha256(save / "same.bin") == servers.sha256(files / "part0.bin")
     assert servers.sha256(save / "same(1).bin") == servers.sha256(files / "part1.bin")
-    assert leftovers(save) == []
-
-
-def test_one_folder_written_two_ways_gives_two_downloads_of_one_name_two_names(folder, nginx, files, save):
-    back = engine.windows_path(save) + "\\"
-    forward = back.replace("\\", "/")
-    steps = [["init"]]
-    for task, source, place in (("a", "part2.bin", back), ("b", "part3.bin", forward)):
-        steps.append(["create", task, nginx.url(f"slow/{source}"), place, "x.bin"])
-    steps += [["start", "a"], ["start", "b"], ["wait", "a", "14", 60], ["wait", "b", "14", 60], ["uninit"]]
-    reports = engine.run(folder, steps)
-    a, b = last(reports, "a"), last(reports, "b")
-    assert (a["stat"], a["name"], b["stat"], b["name"]) == ("4", "x.bin", "4", "x(1).bin")
-    assert servers.sha256(save / "x.bin") == servers.sha256(files / "part2.bin")
-    assert servers.sha256(save / "x(1).bin") == servers.sha256(files / "part3.bin")
     assert leftovers(save) == []
 
 
