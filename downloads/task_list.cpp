@@ -72,7 +72,7 @@ void ChangeStatus(const std::string& task_id, int32_t status, const std::string&
 
 }  // namespace
 
-void ShowTaskToast(const std::string& filename, const char* text) { ShowToast(GbkPrefix(filename, 12) + text, true); }
+void ShowTaskToast(const std::string& filename, const char* text) { ShowToast(NoticeName(filename, 12) + text, true); }
 
 DownloadTask* FindTask(const std::string& task_id) {
     const auto found = first_of.find(task_id);

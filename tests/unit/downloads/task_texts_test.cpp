@@ -52,6 +52,24 @@ TEST(TaskTexts, GbkPrefixNeverSplitsACharacter) {
     EXPECT_EQ(GbkPrefix("12345678901\x95\x5C", 12), "12345678901");
 }
 
+TEST(TaskTexts, NoticeNameIsCutBetweenCharactersAndMarked) {
+    // "失败的文件名" is 12 bytes of GBK; "…" marks a name that was cut.
+    const struct {
+        const char* name;
+        const char* shown;
+    } cases[] = {
+        {"", ""},
+        {"short.bin", "short.bin"},
+        {"123456789012", "123456789012"},
+        {"1234567890123", "123456789012…"},
+        {"失败的文件名", "失败的文件名"},
+        {"失败的文件名.bin", "失败的文件名…"},
+        {"a失败的文件名", "a失败的文件…"},
+        {"12345678901\x95\x5C", "12345678901…"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NoticeName(c.name, 12), c.shown) << c.name;
+}
+
 TEST(TaskTexts, FailureTimeText) {
     const struct {
         LocalTimeFields time;
