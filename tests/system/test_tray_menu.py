@@ -36,15 +36,20 @@ def test_tray_icon_menu_and_title_bar(run_folder, started, program_env, automati
     icon = tuple(map(int, wine.drive("trayicon").split()))
     assert shows_program_icon(icon, size=16)
 
-    # A left click shows a hidden window, and leaves a minimised one minimised.
-    window.click("关闭1")
-    assert wine.wait_until(lambda: not shown(CAPTION))
-    tray("left")
-    assert wine.wait_until(lambda: shown(CAPTION))
+    # A left click or a double click brings a hidden or minimised window back, restored and
+    # holding the keyboard focus.
+    back = lambda: shown(CAPTION) and window.state("-")["minimised"] == 0 and window.focus() != ""
+    for how in ("left", "double"):
+        window.click("关闭1")
+        assert wine.wait_until(lambda: not shown(CAPTION))
+        tray(how)
+        assert wine.wait_until(back), (how, window.state("-"), window.focus())
+        window.click("最小化1")
+        assert wine.wait_until(lambda: window.state("-")["minimised"] == 1)
+        tray(how)
+        assert wine.wait_until(back), (how, window.state("-"), window.focus())
     window.click("最小化1")
     assert wine.wait_until(lambda: window.state("-")["minimised"] == 1)
-    tray("left")
-    tray("double")
 
     # The right button puts the menu's corner beside the mouse, inside the screen wherever
     # the tray lies (Wine's own tray window sits at the top of the screen).
