@@ -22,6 +22,21 @@ def menu_place(x, y):
             MENU_WIDTH, MENU_HEIGHT)
 
 
+ITEMS = ("超级按钮_显示软件", "超级按钮_软件设置", "超级按钮_退出软件")
+WHITE = (255, 255, 255)
+
+
+def highlighted(menu):
+    """The menu items whose margin left of the text is not white on the screen."""
+    found = []
+    for item in ITEMS:
+        left, top = menu.screen_rect(item)[:2]
+        pixels = wine.screen_pixels(left + 4, top + 8, 6, 16)
+        if all(tuple(pixels[i:i + 3]) != WHITE for i in range(0, len(pixels), 3)):
+            found.append(item)
+    return found
+
+
 def shown(caption):
     return wine.Window(caption).rect()[4] == 1
 
@@ -79,6 +94,18 @@ def test_tray_icon_menu_and_title_bar(run_folder, started, program_env, automati
     tray("right", by_message=True)
     assert wine.wait_until(lambda: shown(TRAY_MENU))
     window.click("zs", 400, 20)
+    assert wine.wait_until(lambda: not shown(TRAY_MENU), timeout=10)
+
+    # The item under the mouse stands out from the menu's white, the others do not.
+    tray("right", by_message=True)
+    assert wine.wait_until(lambda: shown(TRAY_MENU))
+    for item in ITEMS:
+        menu.move(item, 55, 16)
+        assert wine.wait_until(lambda: highlighted(menu) == [item]), (item, highlighted(menu))
+    # Escape, pressed where the menu's keyboard focus lies, closes it.
+    focused = menu.focus()
+    assert focused
+    menu.key(focused, "ESCAPE")
     assert wine.wait_until(lambda: not shown(TRAY_MENU), timeout=10)
 
     # A press on the title bar's free part drags the window.
