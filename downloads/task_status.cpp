@@ -48,5 +48,5 @@ std::string GbkPrefix(const std::string& text, size_t limit) {
 
 std::string NoticeName(const std::string& name, size_t limit) {
     const std::string prefix = GbkPrefix(name, limit);
-    return prefix.size() < name.size() ? prefix + "…" : prefix;
+    return prefix.size() < name.size() ? prefix + "\xA1\xAD" : prefix;  // "…" in GBK
 }

@@ -53,19 +53,21 @@ TEST(TaskTexts, GbkPrefixNeverSplitsACharacter) {
 }
 
 TEST(TaskTexts, NoticeNameIsCutBetweenCharactersAndMarked) {
-    // "失败的文件名" is 12 bytes of GBK; "…" marks a name that was cut.
+    // Six characters, 12 bytes of GBK ("失败的文件名"), and "…" (A1 AD) that marks a cut.
+    const std::string six = "\xCA\xA7\xB0\xDC\xB5\xC4\xCE\xC4\xBC\xFE\xC3\xFB";
+    const std::string mark = "\xA1\xAD";
     const struct {
-        const char* name;
-        const char* shown;
+        std::string name;
+        std::string shown;
     } cases[] = {
         {"", ""},
         {"short.bin", "short.bin"},
         {"123456789012", "123456789012"},
-        {"1234567890123", "123456789012…"},
-        {"失败的文件名", "失败的文件名"},
-        {"失败的文件名.bin", "失败的文件名…"},
-        {"a失败的文件名", "a失败的文件…"},
-        {"12345678901\x95\x5C", "12345678901…"},
+        {"1234567890123", "123456789012" + mark},
+        {six, six},
+        {six + ".bin", six + mark},
+        {"a" + six, "a" + six.substr(0, 10) + mark},  // the sixth character would end at byte 13
+        {"12345678901\x95\x5C", "12345678901" + mark},
     };
     for (const auto& c : cases) EXPECT_EQ(NoticeName(c.name, 12), c.shown) << c.name;
 }
