@@ -54,15 +54,27 @@ def test_tray_icon_menu_and_title_bar(run_folder, started, program_env, automati
     # A left click or a double click brings a hidden or minimised window back, restored and
     # holding the keyboard focus.
     back = lambda: shown(CAPTION) and window.state("-")["minimised"] == 0 and window.focus() != ""
+
+    def handled():
+        """Waits until the tray's events so far are handled: a double click reports left
+        clicks after its own event, which would restore the window again after the next
+        step minimised it. The menu asked for after them shows once they are done."""
+        tray("right", by_message=True)
+        assert wine.wait_until(lambda: shown(TRAY_MENU))
+        menu.key(menu.focus(), "ESCAPE")
+        assert wine.wait_until(lambda: not shown(TRAY_MENU), timeout=10)
+
     for how in ("left", "double"):
-        window.click("关闭1")
+        window.close()
         assert wine.wait_until(lambda: not shown(CAPTION))
-        tray(how)
+        tray(how, by_message=how == "double")
         assert wine.wait_until(back), (how, window.state("-"), window.focus())
+        handled()
         window.click("最小化1")
         assert wine.wait_until(lambda: window.state("-")["minimised"] == 1)
-        tray(how)
+        tray(how, by_message=how == "double")
         assert wine.wait_until(back), (how, window.state("-"), window.focus())
+        handled()
     window.click("最小化1")
     assert wine.wait_until(lambda: window.state("-")["minimised"] == 1)
 
