@@ -27,6 +27,8 @@ bool scheduler_stopped = false;  // read and written under task_list_lock
 // The first task of each id, kept beside the list under task_list_lock: the poll finds
 // each of its tasks several times a pass.
 std::unordered_map<std::string, DownloadTask*> first_of;
+// Whether the last pass of the poll gave the ball a speed; under task_list_lock.
+bool ball_shows_speed = false;
 
 std::vector<std::unique_ptr<DownloadTask>>& Tasks() { return download_manager.tasks; }
 
@@ -77,7 +79,7 @@ void ChangeStatus(const std::string& task_id, int32_t status, const std::string&
 
 }  // namespace
 
-void ShowTaskToast(const std::string& filename, const char* text) { ShowToast(GbkPrefix(filename, 12) + text, true); }
+void ShowTaskToast(const std::string& filename, const char* text) { ShowToast(NoticeName(filename, 12) + text, true); }
 
 DownloadTask* FindTask(const std::string& task_id) {
     const auto found = first_of.find(task_id);
@@ -361,7 +363,10 @@ void PollTasks() {
     for (size_t position = 0; position < count && position < Tasks().size(); ++position) {
         if (!PollTask(position, totals)) break;
     }
-    if (totals.polled > 0) ShowFloatSpeed(SizeText(totals.speed) + "/S");
+    // A task can leave the poll unseen (taken off the list, finished by force): once no
+    // task is polled, the ball is told the zero speed, once.
+    if (totals.polled > 0 || ball_shows_speed) ShowFloatSpeed(SizeText(totals.speed) + "/S");
+    ball_shows_speed = totals.polled > 0;
     if (download_manager.running_count > 0) {
         ShowFloatProgress(totals.counted > 0 ? static_cast<int>(totals.progress_sum / totals.counted) : 0);
     }

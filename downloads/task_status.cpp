@@ -45,3 +45,8 @@ std::string GbkPrefix(const std::string& text, size_t limit) {
     }
     return text.substr(0, end);
 }
+
+std::string NoticeName(const std::string& name, size_t limit) {
+    const std::string prefix = GbkPrefix(name, limit);
+    return prefix.size() < name.size() ? prefix + "\xA1\xAD" : prefix;  // "…" in GBK
+}

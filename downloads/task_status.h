@@ -25,3 +25,5 @@ std::string SpeedText(int32_t bytes_per_second);
 int32_t PercentOf(float fraction);
 // At most `limit` bytes of a GBK text, never ending inside a double-byte character.
 std::string GbkPrefix(const std::string& text, size_t limit);
+// A name as a notice carries it: its GbkPrefix, followed by "…" when that left something off.
+std::string NoticeName(const std::string& name, size_t limit);

@@ -44,10 +44,10 @@ void AttachHandlers() {
         main_window.Hide();
         return false;
     };
-    // A left click only shows the window (a minimised one stays minimised); the double
-    // click does nothing of its own.
+    // A left click or a double click brings the window back as the menu's first item does:
+    // a minimised window only shown would stay minimised, and nothing would seem to happen.
     main_window.on_tray = [](int kind) {
-        if (kind == 1) main_window.Show();
+        if (kind == 1 || kind == 2) ShowMainWindow();
         if (kind == 3) ShowTrayMenu();
     };
     main_window.On("关闭1", forms::Event::kClicked, [](const forms::ControlEvent&) { main_window.Hide(); });

@@ -45,6 +45,9 @@ const forms::ControlRow kSettingsControls[] = {
 constexpr COLORREF kBarColour = RGB(0x00, 0x71, 0xE1);
 constexpr COLORREF kSelectionColour = RGB(0x00, 0x71, 0xE1);
 constexpr COLORREF kBorderColour = RGB(0xE5, 0xE5, 0xE5);
+// Behind the side buttons: the one not chosen has no ground of its own and shows it.
+constexpr COLORREF kSideColour = RGB(0xF0, 0xF2, 0xF5);
+constexpr COLORREF kPageColour = RGB(0xFF, 0xFF, 0xFF);
 constexpr int kSystemTop = 40;
 constexpr int kDownTop = 75;
 
@@ -64,6 +67,8 @@ void OnSettingsWindowCreated() {
     close.SetStatePicture(forms::ButtonState::kHover, CloseHoverPicture());
     settings_window["标签1"].SetTextColour(RGB(255, 255, 255));
     settings_window["bq_btn_sel_bg"].SetBackground(kSelectionColour);
+    settings_window["bq_btn_sel_bg"].BringToTop();  // beside the button it lies over
+    settings_window["选择夹1"].SetBackground(kPageColour);
     settings_window["bq_border"].SetBackground(kBorderColour);
     settings_window["btn_set_system"].SetBackground(RGB(255, 255, 255));
     settings_window["btn_set_down"].SetBackground(forms::kNoFill);
@@ -146,7 +151,7 @@ void OpenSettingsWindow(HWND owner) {
     AttachHandlers();
     // Above everything, as its owner may be: a notice shown over the owner lifts the owner with it.
     settings_window.Create({.caption = kSettingsCaption, .width = 400, .height = 250, .framed = false, .owner = owner,
-                            .topmost = true},
+                            .topmost = true, .background = kSideColour},
                            kSettingsControls);
     settings_window.Show();
 }

@@ -27,6 +27,8 @@ const forms::ControlRow kTrayMenuControls[] = {
 };
 
 constexpr COLORREF kSeparatorColour = RGB(0xE5, 0xE5, 0xE5);
+constexpr COLORREF kHighlightColour = RGB(0xE5, 0xF1, 0xFB);
+constexpr const char* kItems[] = {"超级按钮_显示软件", "超级按钮_软件设置", "超级按钮_退出软件"};
 
 void HideTrayMenu() {
     tray_menu_window.Hide();
@@ -37,6 +39,7 @@ void OnTrayMenuCreated() {
     tray_menu_window.SetTopmost(true);
     tray_menu_window["标签2"].SetBackground(kSeparatorColour);
     tray_menu_window["标签3"].SetBackground(kSeparatorColour);
+    for (const char* item : kItems) tray_menu_window[item].SetHoverBackground(kHighlightColour);
 }
 
 // Hidden at the second tick in a row with the mouse outside the menu.
@@ -51,6 +54,9 @@ void OnTrayMenuTick() {
 void AttachHandlers() {
     tray_menu_window.on_created = OnTrayMenuCreated;
     tray_menu_window.on_deactivated = HideTrayMenu;
+    tray_menu_window.on_key_down = [](int key) {
+        if (key == VK_ESCAPE) HideTrayMenu();
+    };
     tray_menu_window.On("时钟1", forms::Event::kTick, [](const forms::ControlEvent&) { OnTrayMenuTick(); });
     tray_menu_window.On("超级按钮_显示软件", forms::Event::kClicked, [](const forms::ControlEvent&) {
         HideTrayMenu();

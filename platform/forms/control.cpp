@@ -233,6 +233,11 @@ void Control::SetBackground(uint32_t colour) {
     if (window_) RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
+void Control::SetHoverBackground(uint32_t colour) {
+    hover_background_ = colour;
+    if (window_ && hover_) InvalidateRect(window_, nullptr, FALSE);
+}
+
 COLORREF Control::SolidBackground() const {
     if (background_ != kNoFill) return background_;
     return parent_ ? parent_->SolidBackground() : form_.background();
@@ -486,6 +491,7 @@ void Control::DrawButton(const DRAWITEMSTRUCT& item) const {
         state = ButtonState::kPressed;
     else if (hover_)
         state = ButtonState::kHover;
+    if (state == ButtonState::kHover && hover_background_ != kNoFill) FillColour(dc, rect, hover_background_);
     const Picture& chosen = pictures_[static_cast<int>(state)];
     (chosen.empty() ? pictures_[0] : chosen).Draw(dc, 0, 0, rect.right, rect.bottom);
     const std::string text = Text();
@@ -666,6 +672,9 @@ LRESULT Control::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
             break;
         case WM_SETFOCUS:
             Raise(Event::kGotFocus);
+            break;
+        case WM_KEYDOWN:
+            if (form_.on_key_down) form_.on_key_down(static_cast<int>(wparam));
             break;
         case WM_SIZE:
             if (kind_ == ControlKind::kTabControl) LayOutPages();

@@ -83,6 +83,9 @@ public:
     void SetTextColour(COLORREF colour);
     // The control's own background; kNoFill (the default) shows what lies behind it.
     void SetBackground(uint32_t colour);
+    // Picture and image buttons: the ground while the mouse is over them; kNoFill (the
+    // default) keeps their usual one.
+    void SetHoverBackground(uint32_t colour);
     void SetCursor(Cursor cursor);
 
     bool IsVisible() const;  // shown itself (its parent may be hidden)
@@ -193,6 +196,7 @@ private:
     COLORREF brush_colour_ = CLR_INVALID;
     COLORREF text_colour_ = RGB(0, 0, 0);
     uint32_t background_ = kNoFill;
+    uint32_t hover_background_ = kNoFill;
     Cursor cursor_ = Cursor::kArrow;
     bool has_cursor_ = false;
     bool centred_text_ = false;

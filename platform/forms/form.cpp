@@ -287,6 +287,9 @@ LRESULT Form::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_CHAR:
             if (on_char) on_char(static_cast<int>(wparam));
             return 0;
+        case WM_KEYDOWN:
+            if (on_key_down) on_key_down(static_cast<int>(wparam));
+            return 0;
         case kTrayMessage:
             if (const int kind = TrayEventKind(lparam); kind && on_tray) on_tray(kind);
             return 0;

@@ -115,6 +115,8 @@ public:
     std::function<void()> on_got_focus;
     std::function<void(int)> on_tray;
     std::function<void(int)> on_char;    // the character code typed
+    // The virtual key pressed while the window or one of its controls holds the focus.
+    std::function<void(int)> on_key_down;
 
     // Used by the controls.
     void Raise(const std::string& control, Event event, const ControlEvent& details);

@@ -122,7 +122,7 @@ def test_retries_then_failure_with_toasts_and_a_log_block_each(hosts, faults):
     task = host.add(name, faults.url("status/500"), size=5000)
     host.wait(lambda: len(host.messages("toast")) >= 3, 60, "three toasts")
     toasts = [(m["text"], m["error"]) for m in host.messages("toast")]
-    assert toasts == [("失败的文件名下载出错，正在重试", True)] * 2 + [("失败的文件名下载失败", True)]
+    assert toasts == [("失败的文件名…下载出错，正在重试", True)] * 2 + [("失败的文件名…下载失败", True)]
     host.wait_ticks(2)
     assert len(host.messages("toast")) == 3
     tasks, listing = host.tasks()
@@ -190,7 +190,7 @@ def test_a_name_with_quotes_and_breaks_reaches_the_page_whole_and_the_log_grows_
     read = subprocess.run(["node", "-e", script], capture_output=True, text=True, timeout=60, check=True)
     assert eval(read.stdout) == [task, name, "10B"]
     host.wait(lambda: host.messages("toast"), 30, "the failure toast")
-    assert host.messages("toast")[0]["text"] == name.encode("gbk")[:12].decode("gbk") + "下载失败"
+    assert host.messages("toast")[0]["text"] == name.encode("gbk")[:12].decode("gbk") + "…下载失败"
     with open(log, "rb") as f:
         f.seek(start)
         block = f.read().decode("gbk")
@@ -198,6 +198,19 @@ def test_a_name_with_quotes_and_breaks_reaches_the_page_whole_and_the_log_grows_
         ",文件名：%s,文件大小：10B,下载进度：0\r\n" % name), block
     with open(log, "rb") as f:
         assert f.read(4096) == b"\0" * 4096
+
+
+@pytest.mark.parametrize("name, shown", [
+    ("a失败的文件名.bin", "a失败的文件…"),  # the sixth character would end at byte 13
+    ("失败的文件名.bin", "失败的文件名…"),
+    ("十二字节名称", "十二字节名称"),  # 12 bytes: whole, unmarked
+    ("ab.bin", "ab.bin"),
+])
+def test_a_failure_toast_cuts_the_name_between_characters_and_marks_the_cut(hosts, name, shown):
+    host = hosts()
+    host.add(name, "ftp://127.0.0.1/none.bin", size=10)
+    host.wait(lambda: host.messages("toast"), 30, "the failure toast")
+    assert host.messages("toast")[0]["text"] == shown + "下载失败"
 
 
 def test_delete_and_del_list_remove_only_what_the_task_made(hosts, nginx, faults, files):

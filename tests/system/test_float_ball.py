@@ -8,7 +8,7 @@ import servers
 import wine
 from fake_service import query_link
 from main_program import CAPTION, DOWNLOAD_DIALOGS, config, start_main, end_session, wait_for_toast
-from test_download_window import ask, last_rows, program  # noqa: F401 (program: the ready program)
+from test_download_window import ask, last_rows, native, program, row_of  # noqa: F401 (program: the ready program)
 
 BALL = "Velmora下载器悬浮窗"
 BACK = "Velmora下载器悬浮窗背景"
@@ -136,3 +136,47 @@ def test_the_ball_during_a_throttled_download(program, automation_channel, burst
         if answer == "#2":
             assert wine.Window(CAPTION).rect()[4] == 1 and program.process.poll() is None
     assert program.wait(timeout=30) == 0
+
+
+SHORT = 256 << 10
+ZERO = "0B/S"
+
+
+@pytest.fixture
+def slow_files(tmp_path):
+    """nginx sending a short and a long file at 64 KB/s."""
+    root = tmp_path / "slow"
+    root.mkdir()
+    for name, size in (("short.bin", SHORT), ("long.bin", SIZE)):
+        (root / name).write_bytes(servers.body(size))
+    server = servers.Nginx(tmp_path / "nginx-slow", root, rate="64k")
+    yield server
+    server.stop()
+
+
+def start_download(channel, server, name, path, size):
+    """Confirms a download of the server's file under the name; returns the task's id."""
+    ask(channel, query_link("download", name, str(size), server.url(path), ""))
+    wine.Window(DOWNLOAD_DIALOGS).click("btn_download")
+    row = wine.wait_until(lambda: next((r for r in last_rows(channel) if r["name"] == name), None))
+    assert row, last_rows(channel)
+    return row["id"]
+
+
+def test_the_ball_falls_to_zero_once_no_task_downloads(program, automation_channel, slow_files):
+    ball = wine.Window(BALL)
+    moving = lambda: (speed_bytes(ball.text("bq_speed")) or 0) > 0
+    falls_to_zero = lambda: wine.wait_until(lambda: ball.text("bq_speed") == ZERO, timeout=15)
+
+    # The last task completing on its own.
+    task = start_download(automation_channel, slow_files, "short.bin", "slow/short.bin", SHORT)
+    assert wine.wait_until(moving, timeout=60), ball.text("bq_speed")
+    assert wine.wait_until(lambda: (row_of(automation_channel, task) or {}).get("status") == "3", timeout=60)
+    assert falls_to_zero(), ball.text("bq_speed")
+
+    # The last downloading task ended by each command of its row.
+    for command in ("pause", "delete", "del_list", "force_finish"):
+        task = start_download(automation_channel, slow_files, f"{command}.bin", "slow/long.bin", SIZE)
+        assert wine.wait_until(moving, timeout=60), (command, ball.text("bq_speed"))
+        native(automation_channel, "file_menu", command, task, "")
+        assert falls_to_zero(), (command, ball.text("bq_speed"))

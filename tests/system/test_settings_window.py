@@ -241,3 +241,29 @@ def test_choosing_10_lets_ten_downloads_run_at_once(run_folder, started, program
     assert config(run_folder)["down"]["max_down_num"] == "10"
     assert wine.wait_until(lambda: downloading() == 10, timeout=60), last_rows(automation_channel)
     assert end_session(program) == 0
+
+
+SELECTION = (0x00, 0x71, 0xE1)  # the selection bar's blue
+SIDE_BUTTONS = ("btn_set_system", "btn_set_down")
+
+
+def side_ground(window, name):
+    """The colours of a side button's margin, right of where the bar stands and left of its text."""
+    return colours_at(window, name, (6, 4, 4, 27))
+
+
+def test_the_chosen_side_button_is_marked(run_folder, started, program_env):
+    program = open_settings(run_folder, started, program_env, {})
+    window = wine.Window(SETTINGS)
+    for chosen in ("btn_set_system", "btn_set_down", "btn_set_system"):
+        other = next(b for b in SIDE_BUTTONS if b != chosen)
+        window.click(chosen)
+        # The bar shows beside the chosen button alone, and the two buttons' grounds differ.
+        assert wine.wait_until(lambda: colours_at(window, chosen, (0, 0, 5, 35)) == {SELECTION}), \
+            (chosen, colours_at(window, chosen, (0, 0, 5, 35)))
+        assert SELECTION not in colours_at(window, other, (0, 0, 5, 35))
+        assert len(side_ground(window, chosen)) == 1 and side_ground(window, chosen) != side_ground(window, other), \
+            (side_ground(window, chosen), side_ground(window, other))
+    window.click("btn_close_setting")
+    assert window.gone()
+    assert end_session(program) == 0

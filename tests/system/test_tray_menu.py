@@ -22,6 +22,21 @@ def menu_place(x, y):
             MENU_WIDTH, MENU_HEIGHT)
 
 
+ITEMS = ("超级按钮_显示软件", "超级按钮_软件设置", "超级按钮_退出软件")
+WHITE = (255, 255, 255)
+
+
+def highlighted(menu):
+    """The menu items whose margin left of the text is not white on the screen."""
+    found = []
+    for item in ITEMS:
+        left, top = menu.screen_rect(item)[:2]
+        pixels = wine.screen_pixels(left + 4, top + 8, 6, 16)
+        if all(tuple(pixels[i:i + 3]) != WHITE for i in range(0, len(pixels), 3)):
+            found.append(item)
+    return found
+
+
 def shown(caption):
     return wine.Window(caption).rect()[4] == 1
 
@@ -36,15 +51,32 @@ def test_tray_icon_menu_and_title_bar(run_folder, started, program_env, automati
     icon = tuple(map(int, wine.drive("trayicon").split()))
     assert shows_program_icon(icon, size=16)
 
-    # A left click shows a hidden window, and leaves a minimised one minimised.
-    window.click("关闭1")
-    assert wine.wait_until(lambda: not shown(CAPTION))
-    tray("left")
-    assert wine.wait_until(lambda: shown(CAPTION))
+    # A left click or a double click brings a hidden or minimised window back, restored and
+    # holding the keyboard focus.
+    back = lambda: shown(CAPTION) and window.state("-")["minimised"] == 0 and window.focus() != ""
+
+    def handled():
+        """Waits until the tray's events so far are handled: a double click reports left
+        clicks after its own event, which would restore the window again after the next
+        step minimised it. The menu asked for after them shows once they are done."""
+        tray("right", by_message=True)
+        assert wine.wait_until(lambda: shown(TRAY_MENU))
+        menu.key(menu.focus(), "ESCAPE")
+        assert wine.wait_until(lambda: not shown(TRAY_MENU), timeout=10)
+
+    for how in ("left", "double"):
+        window.close()
+        assert wine.wait_until(lambda: not shown(CAPTION))
+        tray(how, by_message=how == "double")
+        assert wine.wait_until(back), (how, window.state("-"), window.focus())
+        handled()
+        window.click("最小化1")
+        assert wine.wait_until(lambda: window.state("-")["minimised"] == 1)
+        tray(how, by_message=how == "double")
+        assert wine.wait_until(back), (how, window.state("-"), window.focus())
+        handled()
     window.click("最小化1")
     assert wine.wait_until(lambda: window.state("-")["minimised"] == 1)
-    tray("left")
-    tray("double")
 
     # The right button puts the menu's corner beside the mouse, inside the screen wherever
     # the tray lies (Wine's own tray window sits at the top of the screen).
@@ -74,6 +106,18 @@ def test_tray_icon_menu_and_title_bar(run_folder, started, program_env, automati
     tray("right", by_message=True)
     assert wine.wait_until(lambda: shown(TRAY_MENU))
     window.click("zs", 400, 20)
+    assert wine.wait_until(lambda: not shown(TRAY_MENU), timeout=10)
+
+    # The item under the mouse stands out from the menu's white, the others do not.
+    tray("right", by_message=True)
+    assert wine.wait_until(lambda: shown(TRAY_MENU))
+    for item in ITEMS:
+        menu.move(item, 55, 16)
+        assert wine.wait_until(lambda: highlighted(menu) == [item]), (item, highlighted(menu))
+    # Escape, pressed where the menu's keyboard focus lies, closes it.
+    focused = menu.focus()
+    assert focused
+    menu.key(focused, "ESCAPE")
     assert wine.wait_until(lambda: not shown(TRAY_MENU), timeout=10)
 
     # A press on the title bar's free part drags the window.

@@ -52,6 +52,26 @@ TEST(TaskTexts, GbkPrefixNeverSplitsACharacter) {
     EXPECT_EQ(GbkPrefix("12345678901\x95\x5C", 12), "12345678901");
 }
 
+TEST(TaskTexts, NoticeNameIsCutBetweenCharactersAndMarked) {
+    // Six characters, 12 bytes of GBK ("失败的文件名"), and "…" (A1 AD) that marks a cut.
+    const std::string six = "\xCA\xA7\xB0\xDC\xB5\xC4\xCE\xC4\xBC\xFE\xC3\xFB";
+    const std::string mark = "\xA1\xAD";
+    const struct {
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"", ""},
+        {"short.bin", "short.bin"},
+        {"123456789012", "123456789012"},
+        {"1234567890123", "123456789012" + mark},
+        {six, six},
+        {six + ".bin", six + mark},
+        {"a" + six, "a" + six.substr(0, 10) + mark},  // the sixth character would end at byte 13
+        {"12345678901\x95\x5C", "12345678901" + mark},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NoticeName(c.name, 12), c.shown) << c.name;
+}
+
 TEST(TaskTexts, FailureTimeText) {
     const struct {
         LocalTimeFields time;
