@@ -2,15 +2,18 @@
 
 #include <windows.h>
 
-std::wstring ComparablePath(const std::wstring& path) {
-    std::wstring full = path;
+std::wstring FullPathOf(const std::wstring& path) {
     const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (needed > 0) {
-        std::wstring buffer(needed, L'\0');
-        const DWORD length = GetFullPathNameW(path.c_str(), needed, buffer.data(), nullptr);
-        // A path Windows cannot resolve is compared as it is written.
-        if (length > 0 && length < needed) full = buffer.substr(0, length);
-    }
+    if (needed == 0) return L"";
+    std::wstring buffer(needed, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), needed, buffer.data(), nullptr);
+    return length > 0 && length < needed ? buffer.substr(0, length) : L"";
+}
+
+std::wstring ComparablePath(const std::wstring& path) {
+    // A path Windows cannot resolve is compared as it is written.
+    std::wstring full = FullPathOf(path);
+    if (full.empty()) full = path;
     for (wchar_t& c : full) {
         if (c == L'/') c = L'\\';
     }

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include "com_dispatch.h"
+#include "comparable_path.h"
 
 namespace {
 
@@ -13,16 +14,10 @@ namespace {
 std::wstring Resolved(std::wstring folder) {
     while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
     if (folder.empty()) return L"";
-    std::wstring full(MAX_PATH, L'\0');
-    DWORD n = GetFullPathNameW(folder.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (n >= full.size()) {
-        full.resize(n);
-        n = GetFullPathNameW(folder.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    }
-    if (n == 0 || n >= full.size()) return L"";
-    full.resize(n);
+    std::wstring full = FullPathOf(folder);
+    if (full.empty()) return L"";
     std::wstring longer(full.size() + MAX_PATH, L'\0');
-    n = GetLongPathNameW(full.c_str(), longer.data(), static_cast<DWORD>(longer.size()));
+    const DWORD n = GetLongPathNameW(full.c_str(), longer.data(), static_cast<DWORD>(longer.size()));
     if (n > 0 && n < longer.size()) full.assign(longer.c_str(), n);
     while (!full.empty() && full.back() == L'\\') full.pop_back();
     return full;
