@@ -2,6 +2,8 @@
 
 #include "wait_pumping.h"
 
+#include <algorithm>
+
 namespace {
 
 // Overlapped-pointer field of the packet that tells a worker to leave; its byte count and
@@ -96,6 +98,8 @@ void CompletionThreadPool::LeaveWorker() {
 bool CompletionThreadPool::Create(int32_t threads, bool pump, int32_t stack_size) {
     int32_t was = kIdle;
     if (!state_.compare_exchange_strong(was, kCreating)) return false;
+    for (HANDLE thread : worker_threads_) CloseHandle(thread);
+    worker_threads_.clear();
     const int32_t wanted = threads < 1 ? 1 : threads;
     SIZE_T stack = 0;
     DWORD flags = 0;
@@ -127,7 +131,7 @@ bool CompletionThreadPool::Create(int32_t threads, bool pump, int32_t stack_size
     for (int32_t i = 0, failures = 0; i < wanted && failures < 5; ++i) {
         HANDLE thread = CreateThread(nullptr, stack, WorkerLoop, this, flags, nullptr);
         if (thread) {
-            CloseHandle(thread);
+            worker_threads_.push_back(thread);
             ++created;
             failures = 0;
         } else {
@@ -194,6 +198,21 @@ bool CompletionThreadPool::Destroy(int32_t mode, int32_t timeout_ms, bool pump) 
     const bool stopped = WaitUntilStopped(event, timeout_ms, pump);
     CloseIfAny(TakeWaitEvent());
     return stopped;
+}
+
+bool CompletionThreadPool::AwaitIdleWorkersEnded(DWORD timeout_ms) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        std::vector<HANDLE> running;
+        for (HANDLE thread : worker_threads_)
+            if (WaitForSingleObject(thread, 0) != WAIT_OBJECT_0) running.push_back(thread);
+        if (running.size() <= static_cast<size_t>(busy_count_.load())) return true;
+        const DWORD waited = GetTickCount() - start;
+        if (waited >= timeout_ms) return false;
+        // Woken as each thread ends; at most MAXIMUM_WAIT_OBJECTS are watched at once.
+        const DWORD watched = static_cast<DWORD>(std::min<size_t>(running.size(), MAXIMUM_WAIT_OBJECTS));
+        WaitForMultipleObjects(watched, running.data(), FALSE, timeout_ms - waited);
+    }
 }
 
 bool CompletionThreadPool::WaitUntilStopped(HANDLE event, int32_t timeout_ms, bool pump) {

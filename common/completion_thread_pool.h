@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 class CompletionThreadPool {
 public:
@@ -22,7 +23,7 @@ public:
     // using this object afterwards, so its storage must outlive them: the program's pool is
     // a global that ends with the process.
     ~CompletionThreadPool();
-    // Field by field: the copy refers to the same port.
+    // Field by field: the copy refers to the same port, but keeps no worker thread.
     CompletionThreadPool(const CompletionThreadPool& other);
     CompletionThreadPool& operator=(const CompletionThreadPool&) = delete;
 
@@ -39,6 +40,12 @@ public:
     // Any other mode counts as 0. A time-out of 0 or less waits without limit; false when it
     // passes, while the stop goes on.
     bool Destroy(int32_t mode = 0, int32_t timeout_ms = 0, bool pump = false);
+
+    // After a stop that does not wait: waits at most timeout_ms until every worker thread
+    // but those still busy with a task has ended; true when so. A process that ends while
+    // a worker thread is still on its way out can crash (seen under Wine), so the program
+    // lets its idle workers end before it exits; the busy one is never waited for.
+    bool AwaitIdleWorkersEnded(DWORD timeout_ms);
 
     // Refused unless the pool runs and the task is given.
     bool Post(Task task, uint32_t value = 0, uint32_t key = 0);
@@ -65,6 +72,8 @@ private:
     // Waits in Destroy's modes 0 and 1 until the pool has stopped; false on a time-out.
     bool WaitUntilStopped(HANDLE event, int32_t timeout_ms, bool pump);
 
+    // The thread of every worker the last Create started; closed by the next Create.
+    std::vector<HANDLE> worker_threads_;
     std::atomic<HANDLE> port_{nullptr};
     std::atomic<int32_t> state_{kIdle};
     std::atomic<int32_t> accepting_{0};

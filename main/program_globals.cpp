@@ -37,13 +37,20 @@ void InitGlobals() {
     download_view = WkeView{};
 }
 
+namespace {
+// Idle workers end within milliseconds; the bound only keeps a stuck one from holding the exit.
+constexpr DWORD kIdleWorkersEndWait = 2000;
+}  // namespace
+
 void FreeGlobals() {
     // The browser object lives in aquarius2.dll: its reference goes back before the
     // library is unloaded. The locks stay open until the process ends.
     main_browser.Reset();
     // Told to stop without waiting: the worker that runs the endless scheduler job goes on
-    // until the process ends, and the pool's storage with it.
+    // until the process ends, and the pool's storage with it. The idle workers leave at once
+    // and are let end first: a thread still on its way out as the process ends can crash it.
     worker_pool.Destroy(2);
+    worker_pool.AwaitIdleWorkersEnded(kIdleWorkersEndWait);
     FreeTaskEngineRecords();
     app_settings = Settings{};
     private_font = PrivateFont{};

@@ -1,7 +1,10 @@
 #include "completion_thread_pool.h"
 
+#include <tlhelp32.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -94,6 +97,34 @@ size_t StackOfPlainThread(SIZE_T size, DWORD flags) {
     WaitForSingleObject(thread, kLongWait);
     CloseHandle(thread);
     return reserve;
+}
+
+// The threads of this process that the system still lists, by id.
+std::vector<DWORD> LiveThreads() {
+    std::vector<DWORD> ids;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ids.push_back(entry.th32ThreadID);
+    CloseHandle(snapshot);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// Of the given threads, those still listed.
+std::vector<DWORD> StillLive(const std::vector<DWORD>& ids) {
+    const std::vector<DWORD> live = LiveThreads();
+    std::vector<DWORD> left;
+    std::set_intersection(ids.begin(), ids.end(), live.begin(), live.end(), std::back_inserter(left));
+    return left;
+}
+
+std::atomic<DWORD> blocker_thread{0};
+
+void BlockAndTellThread(uint32_t, uint32_t) {
+    blocker_thread = GetCurrentThreadId();
+    BlockUntilReleased(0, 0);
 }
 
 // The pool gives no event for its last worker leaving after a stop that does not wait.
@@ -261,6 +292,31 @@ TEST(CompletionThreadPool, DestroyThatDoesNotWaitReturnsAtOnce) {
         EXPECT_EQ(board.counted, c.queued_run ? 3 : 0) << c.mode;
         EXPECT_EQ(pool.ThreadCount(), 0);
     }
+}
+
+TEST(CompletionThreadPool, AfterAStopThatDoesNotWaitTheIdleWorkersEndedCanBeAwaited) {
+    board.Reset(0);
+    const std::vector<DWORD> before = LiveThreads();
+    CompletionThreadPool pool;
+    ASSERT_TRUE(pool.Create(4));
+    std::vector<DWORD> workers;
+    const std::vector<DWORD> after = LiveThreads();
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(workers));
+    ASSERT_EQ(workers.size(), 4u);
+    EXPECT_FALSE(pool.AwaitIdleWorkersEnded(50)) << "a running pool keeps its idle workers";
+
+    ASSERT_TRUE(pool.Post(BlockAndTellThread));
+    ASSERT_TRUE(board.blocker_started.WaitFor());
+    ASSERT_TRUE(pool.Destroy(2));
+    EXPECT_TRUE(pool.AwaitIdleWorkersEnded(kLongWait));
+    // Only the busy worker's thread is left, and the pool is still stopping because of it.
+    EXPECT_EQ(StillLive(workers), std::vector<DWORD>{blocker_thread.load()});
+    EXPECT_EQ(pool.GetState(), CompletionThreadPool::kStopping);
+
+    board.release_blocker.Set();
+    EXPECT_TRUE(pool.AwaitIdleWorkersEnded(kLongWait));
+    EXPECT_TRUE(StillLive(workers).empty());
+    EXPECT_EQ(pool.GetState(), CompletionThreadPool::kIdle);
 }
 
 TEST(CompletionThreadPool, DestroyGivesUpAfterItsTimeOutWhileTheStopGoesOn) {

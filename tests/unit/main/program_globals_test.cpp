@@ -1,5 +1,5 @@
 // The exit routine: it tells the worker pool to stop without waiting for a worker that is
-// still busy, and gives every task's engine records back.
+// still busy (the idle ones have ended when it returns), and gives every task's engine records back.
 #include "program_globals.h"
 
 #include <windows.h>
@@ -33,7 +33,7 @@ bool WaitUntil(bool (*condition)()) {
     return true;
 }
 
-TEST(FreeGlobals, StopsThePoolWithoutWaitingAndFreesTheEngineRecords) {
+TEST(FreeGlobals, StopsThePoolWithoutWaitingForTheBusyWorkerAndFreesTheEngineRecords) {
     InitGlobals();
     ASSERT_TRUE(worker_pool.Create(4));
     ASSERT_TRUE(worker_pool.Post(HoldingJob));
@@ -47,9 +47,10 @@ TEST(FreeGlobals, StopsThePoolWithoutWaitingAndFreesTheEngineRecords) {
 
     FreeGlobals();
 
-    // Returned while the job still holds its worker: the pool is stopping, not stopped.
+    // Returned while the job still holds its worker: the pool is stopping, not stopped; the
+    // idle workers have left already.
     EXPECT_EQ(worker_pool.GetState(), CompletionThreadPool::kStopping);
-    EXPECT_TRUE(WaitUntil([] { return worker_pool.ThreadCount() == 1; })) << worker_pool.ThreadCount();
+    EXPECT_EQ(worker_pool.ThreadCount(), 1);
     EXPECT_FALSE(worker_pool.Post(HoldingJob));
     for (const auto& task : download_manager.tasks) {
         EXPECT_EQ(task->engine.param.Data(), nullptr);
