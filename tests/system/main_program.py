@@ -31,8 +31,12 @@ def shows_program_icon(rect, size=None):
 def start_main(started, folder, env, *args):
     program = started(folder / EXE, *args, env=env)
     if not wine.Window(CAPTION).wait():
+        # Whether it ended (a second instance hands over and ends; a crash ends too) or
+        # still runs without a window tells two different faults apart.
+        ended = program.process.poll()
         program.write_backtraces()
-        raise AssertionError("the main window never showed")
+        raise AssertionError("the main window never showed; the program " +
+                             ("still runs" if ended is None else f"ended with {ended}"))
     return program
 
 

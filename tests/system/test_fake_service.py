@@ -41,7 +41,8 @@ def test_held_client_reply_waits_for_its_release(web_service):
     assert not answers and not held.answered.is_set()
     held.release()
     thread.join(timeout=30)
-    assert held.answered.is_set()
+    # Set just after the reply is written, so the client may have read it a moment before.
+    assert held.answered.wait(30)
     assert json.loads(answers[0][2]) == web_service.launcher_config
 
 
