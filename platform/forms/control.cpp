@@ -540,7 +540,10 @@ bool Control::HandleReflected(UINT message, WPARAM wparam, LPARAM lparam, LRESUL
     switch (message) {
         case WM_COMMAND: {
             const UINT code = HIWORD(wparam);
-            if ((IsButtonKind(kind_) && code == BN_CLICKED) || (IsStaticKind() && code == STN_CLICKED)) {
+            // An owner-drawn button reports a second press soon after the first as a double
+            // click, never as a click: each press is a click, as on a push button.
+            const bool pressed = code == BN_CLICKED || (IsOwnerDrawn(kind_) && code == BN_DOUBLECLICKED);
+            if ((IsButtonKind(kind_) && pressed) || (IsStaticKind() && code == STN_CLICKED)) {
                 Raise(Event::kClicked);
                 return true;
             }

@@ -65,6 +65,13 @@ def test_each_event_reaches_its_handler_with_its_arguments(gallery, action, expe
         gallery.wait_for(line)
 
 
+@pytest.mark.parametrize("name", ["btn_plain", "btn_pic", "btn_image"])
+def test_two_quick_presses_on_a_button_are_two_clicks(gallery, name):
+    # The second press comes within the double-click time, at the same place.
+    GALLERY.click(name, "double")
+    assert wine.wait_until(lambda: gallery.count(f"clicked {name} ") == 2, timeout=10), gallery.lines()[-10:]
+
+
 def test_hidden_and_disabled_controls_raise_nothing(gallery):
     assert GALLERY.state("btn_hidden")["visible"] == 0
     assert GALLERY.state("btn_disabled")["enabled"] == 0
