@@ -197,7 +197,7 @@ DownloadJob::Outcome DownloadJob::Transfer(PartialFile& file) {
     int64_t offset = 0;
     if (request_.resume && file.Size() > 0) {
         const auto record = file.ReadRecord();
-        if (record && record->url == request_.url && !IfRangeValidator(*record).empty()) {
+        if (record && record->url == request_.url && MayAskForRest(*record)) {
             kept = *record;
             offset = file.Size();
         }

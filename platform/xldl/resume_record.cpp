@@ -61,6 +61,12 @@ std::string IfRangeValidator(const ResumeRecord& record) {
     return record.last_modified;
 }
 
+bool MayAskForRest(const ResumeRecord& record) {
+    if (!IfRangeValidator(record).empty()) return true;
+    // A weak ETag alone names the file, but no byte range of it: nothing to ask with.
+    return record.etag.empty() && record.last_modified.empty() && record.total >= 0;
+}
+
 bool ContinuesPartialFile(const ResumeRecord& kept, const ResponseHead& head, int64_t offset) {
     if (head.status != 206 || head.range_first != offset) return false;
     if (kept.total >= 0 && head.range_total != kept.total) return false;

@@ -24,8 +24,12 @@ ResumeRecord ResumeRecordOf(const std::string& url, const ResponseHead& head);
 std::string FormatResumeRecord(const ResumeRecord& record);
 std::optional<ResumeRecord> ParseResumeRecord(std::string_view text);
 // The If-Range value that names the same file: a strong ETag, else the modification
-// time; empty when there is neither, and then a partial file cannot be continued.
+// time; empty when there is neither.
 std::string IfRangeValidator(const ResumeRecord& record);
+// Whether the rest of a partial file kept with this record may be asked for: by its
+// If-Range validator, or, where the server sent no validator at all, by the file's length
+// alone (many servers send none; the answer must then name that length and no validator).
+bool MayAskForRest(const ResumeRecord& record);
 // Whether an answer continues the kept partial file of `offset` bytes: the part starts
 // right there, of a file of the same length and validators.
 bool ContinuesPartialFile(const ResumeRecord& kept, const ResponseHead& head, int64_t offset);

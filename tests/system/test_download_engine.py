@@ -242,15 +242,16 @@ def restartable_nginx(files, tmp_path):
     server.stop()
 
 
-# (where, outage, failure code, the request after the outage: a range when the server's
-# validators say the kept bytes are still its file's, else the whole file)
-FAILED_RESUMES = [("slow", "server down", "30", "range"), ("slow", "file gone", "10", "range"),
-                  ("novalidators", "server down", "30", "whole")]
+# (where, outage, failure code, what the request for the rest names the kept file by: its
+# ETag, or, from a server that sends no validator, nothing but the range)
+FAILED_RESUMES = [("slow", "server down", "30", "etag"), ("slow", "file gone", "10", "etag"),
+                  ("novalidators", "server down", "30", "nothing")]
 
 
-@pytest.mark.parametrize("where,outage,code,then", FAILED_RESUMES)
+@pytest.mark.parametrize("where,outage,code,named_by", FAILED_RESUMES)
 def test_a_failed_resume_keeps_the_partial_file_and_its_record_for_a_later_start(folder, restartable_nginx, files,
-                                                                                  save, where, outage, code, then):
+                                                                                  save, where, outage, code,
+                                                                                  named_by):
     server = restartable_nginx
     url = server.url(f"{where}/four.bin")
     partial, record = save / "f.bin.td", save / "f.bin.td.cfg"
@@ -271,15 +272,40 @@ def test_a_failed_resume_keeps_the_partial_file_and_its_record_for_a_later_start
             hidden.rename(files / "four.bin")
     assert (failed["stat"], failed["fail"]) == ("1", code)
     assert (partial.read_bytes(), record.read_bytes()) == kept
-    # Kept bytes that can be continued count for the status; the others will be fetched again.
-    counted = (str(len(kept[0])), str(4 * MIB)) if then == "range" else ("0", "0")
-    assert (failed["done"], failed["total"]) == counted
+    # Kept bytes that can be continued count for the status.
+    assert (failed["done"], failed["total"]) == (str(len(kept[0])), str(4 * MIB))
     before = len(server.requests())
     report = download(folder, url, save, "f.bin")
     assert (report["stat"], report["done"]) == ("4", str(4 * MIB))
     assert servers.sha256(save / "f.bin") == servers.sha256(files / "four.bin")
-    asked = (206, f"bytes={len(kept[0])}-") if then == "range" else (200, "-")
-    assert [r[1:3] for r in server.requests()[before:]] == [asked]
+    # One request, for the rest (the log writes quotes as \x22, a header not sent as "-").
+    [(status, asked, if_range)] = [r[1:] for r in server.requests()[before:]]
+    assert (status, asked) == (206, f"bytes={len(kept[0])}-")
+    assert if_range.startswith("\\x22") if named_by == "etag" else if_range == "-"
+    assert leftovers(save) == []
+
+
+# Kept bytes of a server that sent no validator, whose file is not what the record says any
+# more: (case, where it is served now, bytes kept, the length the record names, the answer
+# to the request for the rest). The 2 MiB file is fetched anew each time.
+CHANGED_FILES = [("grown", "novalidators", MIB, 3 * MIB // 2, 206),
+                 ("shrunk", "novalidators", 3 * MIB, 4 * MIB, 416),
+                 ("now with validators", "slow", MIB, 2 * MIB, 206)]
+
+
+@pytest.mark.parametrize("case,where,kept,recorded,answer", CHANGED_FILES, ids=[c[0] for c in CHANGED_FILES])
+def test_kept_bytes_without_a_validator_are_dropped_when_the_server_names_another_file(folder, fast_nginx, files,
+                                                                                      save, case, where, kept,
+                                                                                      recorded, answer):
+    url = fast_nginx.url(f"{where}/two.bin?{case.replace(' ', '-')}")
+    save.mkdir()
+    (save / "c.bin.td").write_bytes(b"\0" * kept)  # would show in the file, were it continued
+    (save / "c.bin.td.cfg").write_text(f"url={url}\netag=\nlast-modified=\ntotal={recorded}\nfinished=\n")
+    report = download(folder, url, save, "c.bin")
+    assert (report["stat"], report["done"]) == ("4", str(2 * MIB))
+    assert servers.sha256(save / "c.bin") == servers.sha256(files / "two.bin")
+    asked = [r[1:] for r in fast_nginx.requests() if r[0] == url.split(str(fast_nginx.port), 1)[1]]
+    assert asked == [(answer, f"bytes={kept}-", "-"), (200, "-", "-")]
     assert leftovers(save) == []
 
 

@@ -136,10 +136,12 @@ def test_retries_then_failure_with_toasts_and_a_log_block_each(hosts, faults):
     assert all(b[2] == name and b[3] == "4.9KB" and b[4] == "0" for b in blocks), blocks
 
 
-@pytest.mark.parametrize("where,then", [("slow", "range"), ("novalidators", "whole")])
+# (where, what the request for the rest names the kept file by: its ETag, or, from a server
+# that sends no validator, nothing but the range)
+@pytest.mark.parametrize("where,named_by", [("slow", "etag"), ("novalidators", "nothing")])
 def test_a_failed_resume_after_a_restart_keeps_the_partial_file_and_a_later_start_continues_it(hosts, files,
                                                                                                  tmp_path, where,
-                                                                                                 then):
+                                                                                                 named_by):
     server = servers.Nginx(tmp_path / "own-nginx", files, rate="1m")
     try:
         host = hosts()
@@ -161,16 +163,60 @@ def test_a_failed_resume_after_a_restart_keeps_the_partial_file_and_a_later_star
         assert tasks[task]["status"] == 2 and not tasks[task]["started"]
         assert len([c for c in host.calls("set_status", task) if c[2][1:] == ["2", "下载失败"]]) == 2
         assert (partial.read_bytes(), record.read_bytes()) == kept
-        if then == "range":  # the page shows how far the kept bytes go
-            assert abs(int(host.calls("set_progress", task)[-1][2][1]) - len(kept[0]) * 100 / (4 * MIB)) < 1
+        # The page shows how far the kept bytes go.
+        assert abs(int(host.calls("set_progress", task)[-1][2][1]) - len(kept[0]) * 100 / (4 * MIB)) < 1
         server.start()
         before = len(server.requests())
         host.menu("start", task)
         host.wait_call("set_status", task, "3", "已完成", timeout=60)
         assert digest(host.save / "r.bin") == digest(files / "four.bin")
-        asked = (206, f"bytes={len(kept[0])}-") if then == "range" else (200, "-")
-        assert [r[1:3] for r in server.requests()[before:]] == [asked]
+        [(status, asked, if_range)] = [r[1:] for r in server.requests()[before:]]
+        assert (status, asked) == (206, f"bytes={len(kept[0])}-")
+        assert if_range.startswith("\\x22") if named_by == "etag" else if_range == "-"
         assert not list(host.save.glob("*.td*"))
+    finally:
+        server.stop()
+
+
+@pytest.fixture
+def small_disk(tmp_path):
+    """A file system of 2 MiB of the test's own, which `grow` gives more space: a disk that fills up."""
+    place = tmp_path / "disk"
+    place.mkdir()
+    made = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=2m", "tmpfs", str(place)], capture_output=True)
+    if made.returncode != 0:
+        pytest.skip("the tests may mount no file system here: " + made.stderr.decode(errors="replace").strip())
+
+    def grow():
+        subprocess.run(["mount", "-o", "remount,size=16m", str(place)], check=True)
+
+    yield place, grow
+    subprocess.run(["umount", "-l", str(place)], check=True)
+
+
+def test_a_download_stopped_by_a_full_disk_continues_where_it_stopped_once_there_is_space(small_disk, hosts, files,
+                                                                                          tmp_path):
+    disk, grow = small_disk
+    save = disk / "down"
+    # A server that sends no validator: the kept bytes are named by the file's length alone.
+    server = servers.Nginx(tmp_path / "own-nginx", files, rate="4m")
+    try:
+        host = hosts()
+        host.command("retries", value=0)
+        task = host.add("full.bin", server.url("novalidators/four.bin"), size=4 * MIB,
+                        save_path=wine.windows_path(save))
+        host.wait(lambda: host.messages("toast"), 60, "the failure toast")
+        assert [m["text"] for m in host.messages("toast")] == ["full.bin下载失败"]
+        assert (host.folder / "down_err.dat").read_bytes().decode("gbk").startswith("下载失败：写文件失败\r\n")
+        kept = (save / "full.bin.td").read_bytes()
+        assert MIB <= len(kept) < 2 * MIB and (files / "four.bin").read_bytes().startswith(kept)
+        grow()
+        before = len(server.requests())
+        host.menu("start", task)
+        host.wait_call("set_status", task, "3", "已完成", timeout=60)
+        assert digest(save / "full.bin") == digest(files / "four.bin")
+        assert [r[1:] for r in server.requests()[before:]] == [(206, f"bytes={len(kept)}-", "-")]
+        assert not list(save.glob("*.td*"))
     finally:
         server.stop()
 

@@ -93,4 +93,34 @@ TEST(ResumeRecord, ContinuesOnlyTheSameFileAtItsEnd) {
     for (const auto& c : cases) EXPECT_EQ(ContinuesPartialFile(kept, HeadOf(c.head), 400), c.continues);
 }
 
+TEST(ResumeRecord, WithoutAValidatorOnlyTheSameLengthAndNoValidatorContinue) {
+    const struct {
+        ResumeRecord record;
+        bool may_ask;
+    } records[] = {
+        {{"u", "\"e1\"", "", 5, ""}, true},
+        {{"u", "", "Mon", 5, ""}, true},
+        {{"u", "", "", 5, ""}, true},
+        {{"u", "", "", -1, ""}, false},         // no length to check the rest against
+        {{"u", "W/\"weak\"", "", 5, ""}, false},  // a weak ETag names no bytes
+    };
+    for (const auto& c : records) EXPECT_EQ(MayAskForRest(c.record), c.may_ask) << c.record.etag << c.record.total;
+
+    const ResumeRecord kept{"http://h/f", "", "", 1000, ""};
+    const struct {
+        std::initializer_list<const char*> head;
+        bool continues;
+    } cases[] = {
+        {{"HTTP/1.1 206 P", "Content-Range: bytes 400-999/1000"}, true},
+        {{"HTTP/1.1 206 P", "Content-Range: bytes 400-999/1000", "ETag: \"e1\""}, false},
+        {{"HTTP/1.1 206 P", "Content-Range: bytes 400-999/1000", "ETag: W/\"w\""}, false},
+        {{"HTTP/1.1 206 P", "Content-Range: bytes 400-999/1000", "Last-Modified: Mon"}, false},
+        {{"HTTP/1.1 206 P", "Content-Range: bytes 400-1999/2000"}, false},
+        {{"HTTP/1.1 206 P", "Content-Range: bytes 400-999/*"}, false},
+        {{"HTTP/1.1 206 P", "Content-Range: bytes 399-999/1000"}, false},
+        {{"HTTP/1.1 200 OK", "Content-Length: 1000"}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ContinuesPartialFile(kept, HeadOf(c.head), 400), c.continues);
+}
+
 }  // namespace
