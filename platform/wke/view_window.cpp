@@ -1,5 +1,7 @@
 #include "view_window.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -36,10 +38,19 @@ struct RowControls {
     std::vector<RowButton> buttons;
 };
 
+// A row button held down, and the task its row showed as it went down.
+struct RowPress {
+    HWND button = nullptr;
+    std::string id, name;
+};
+
 struct WindowData final : pageload::WindowState {
     ViewWindowEvents* events = nullptr;
     HWND strip = nullptr, hide = nullptr, close = nullptr, rows_pane = nullptr;
     std::vector<RowControls> rows;
+    // The rows are shown by place: a row removed above a button held down moves the next
+    // task under it, but its click is for the task it was pressed on.
+    RowPress press;
     // The row whose delete waits for the user's answer (one question at a time).
     std::string asking_id, asking_name;
     bool asking = false;
@@ -130,15 +141,35 @@ void Layout(HWND window, WindowData& data) {
     LayoutRows(data);
 }
 
-void MakeButtons(RowControls& controls, HWND pane, int base, const std::string& name,
+void NotePress(WindowData& data, HWND button) {
+    for (const RowControls& row : data.rows) {
+        for (const RowButton& made : row.buttons) {
+            if (made.button == button) data.press = {button, row.id, row.name};
+        }
+    }
+}
+
+// A row button going down, by the mouse or by the space key, takes note of its row's task.
+LRESULT CALLBACK RowButtonProc(HWND button, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR data) {
+    const bool first_space = message == WM_KEYDOWN && wparam == VK_SPACE && !(lparam & (1 << 30));  // no repeat
+    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK || first_space) {
+        NotePress(*reinterpret_cast<WindowData*>(data), button);
+    }
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(button, RowButtonProc, 0);
+    return DefSubclassProc(button, message, wparam, lparam);
+}
+
+void MakeButtons(WindowData& data, RowControls& controls, int base, const std::string& name,
                  const std::vector<RowCommand>& commands) {
     const std::vector<RowCommand>& all = AllRowCommands();
     for (const RowCommand& offered : commands) {
         const auto slot = std::find_if(all.begin(), all.end(),
                                        [&](const RowCommand& c) { return c.command == offered.command; });
         const std::wstring caption = Wide(offered.caption);
-        HWND button = MakeControl(pane, L"BUTTON", BS_PUSHBUTTON, base + 1 + static_cast<int>(slot - all.begin()),
-                                  name + "_" + offered.command, caption);
+        HWND button = MakeControl(data.rows_pane, L"BUTTON", BS_PUSHBUTTON,
+                                  base + 1 + static_cast<int>(slot - all.begin()), name + "_" + offered.command,
+                                  caption);
+        SetWindowSubclass(button, RowButtonProc, 0, reinterpret_cast<DWORD_PTR>(&data));
         controls.buttons.push_back({offered.command, button, ButtonWidth(button, caption)});
     }
 }
@@ -173,7 +204,7 @@ void ShowRow(WindowData& data, size_t index, const DownloadRow& row) {
     const std::vector<RowCommand> commands = CommandsFor(row);
     if (!SameCommands(controls, commands)) {
         DestroyButtons(controls);
-        MakeButtons(controls, data.rows_pane, base, name, commands);
+        MakeButtons(data, controls, base, name, commands);
     }
 }
 
@@ -212,19 +243,22 @@ bool PressedCommand(const WindowData& data, int id, std::string* command, const 
     return true;
 }
 
-void PressRowCommand(HWND window, WindowData& data, const std::string& command, const RowControls& row) {
+void PressRowCommand(HWND window, WindowData& data, HWND button, const std::string& command,
+                     const RowControls& row) {
+    // Copied out: the page's call may rebuild the rows. A click whose press went unseen
+    // acts on the row as it is.
+    const RowPress press = data.press.button == button ? data.press : RowPress{button, row.id, row.name};
+    data.press = {};
     if (!AsksFirst(command)) {
-        // Copied out: the page's call may rebuild the rows.
-        const std::string id = row.id;
-        data.events->OnFileMenu(command, id);
+        data.events->OnFileMenu(command, press.id);
         return;
     }
     // Asked once the press is over: the question's own loop may rebuild the rows, and
     // with them the button still inside its click.
     if (data.asking) return;
     data.asking = true;
-    data.asking_id = row.id;
-    data.asking_name = row.name;
+    data.asking_id = press.id;
+    data.asking_name = press.name;
     if (!PostMessageW(window, kAskDeleteMessage, 0, 0)) data.asking = false;
 }
 
@@ -271,7 +305,7 @@ LRESULT HandleMessage(HWND window, WindowData& data, UINT message, WPARAM wparam
         } else if (id == kCloseId) {
             data.events->OnWindowDo("close");
         } else if (PressedCommand(data, id, &command, &row)) {
-            PressRowCommand(window, data, command, *row);
+            PressRowCommand(window, data, reinterpret_cast<HWND>(lparam), command, *row);
         }
         return 0;
     }

@@ -427,13 +427,47 @@ def reached(window, name):
     return window.hit(name) == name
 
 
-@pytest.fixture
-def many_tasks(run_folder, faults):
-    """Twelve paused downloads: more rows than the window shows at once."""
+def list_paused_tasks(run_folder, faults, count):
+    """Paused downloads m1, m2, ... (many1.bin, ...) of stalling addresses, listed before the start."""
     save = (wine.windows_path(run_folder / "down") + "\\").encode("gbk")
     (run_folder / "down_list.dat").write_bytes(list_file([
         (f"m{i}".encode(), save, f"many{i}.bin".encode(), 100000 + i, faults.url(f"stall/{110000 + i}").encode(),
-         b"", 2, 0) for i in range(1, 13)]))
+         b"", 2, 0) for i in range(1, count + 1)]))
+
+
+@pytest.fixture
+def many_tasks(run_folder, faults):
+    """Twelve paused downloads: more rows than the window shows at once."""
+    list_paused_tasks(run_folder, faults, 12)
+
+
+@pytest.fixture
+def three_tasks(run_folder, faults):
+    list_paused_tasks(run_folder, faults, 3)
+
+
+def test_a_held_press_acts_on_its_rows_task_though_the_row_above_goes_meanwhile(three_tasks, program,
+                                                                                 automation_channel):
+    channel = automation_channel
+    assert wine.wait_until(lambda: len(last_rows(channel)) == 3, timeout=30)
+    wine.drive("click", CAPTION, "btn_show_download")
+    window = wine.Window(DOWNLOAD_WINDOW)
+    assert window.wait()
+    assert wine.wait_until(lambda: window.text("row_3") == "many3.bin")
+    window.hold("row_2_start")
+    try:
+        assert wine.wait_until(lambda: window.state("row_2_start")["pushed"] == 1)
+        # The first task leaves the list while the button is down: the rows move up under it.
+        native(channel, "file_menu", "del_list", "m1", "")
+        assert wine.wait_until(lambda: window.text("row_2") == "many3.bin")
+        assert window.state("row_2_start")["pushed"] == 1
+    finally:
+        window.let_go("row_2_start")
+    menu_calls = lambda: [c["args"][:2] for c in channel.received("native", name="file_menu")]
+    assert wine.wait_until(lambda: len(menu_calls()) == 2)
+    assert menu_calls() == [["del_list", "m1"], ["start", "m2"]]
+    assert row_status(channel, "m2", "1") and row_of(channel, "m3")["status"] == "2"
+    assert end_session(program) == 0
 
 
 def test_every_row_scrolls_into_reach_and_a_new_task_is_shown_at_once(many_tasks, program, automation_channel,

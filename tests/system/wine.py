@@ -233,6 +233,14 @@ class Window:
     def drag(self, name, dx, dy):
         drive("drag", self.caption, name, dx, dy)
 
+    def hold(self, name):
+        """Presses the left button on the control's centre and keeps it down (see `let_go`)."""
+        drive("down", self.caption, name)
+
+    def let_go(self, name):
+        """Lets the held button go on the control's centre: with `hold`, a click."""
+        drive("up", self.caption, name)
+
     def wheel(self, name, notches):
         """Turns the mouse wheel over the control (negative: down the page)."""
         drive("wheel", self.caption, name, notches)

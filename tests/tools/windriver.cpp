@@ -20,11 +20,14 @@
 //   windriver appears CAPTION NAME MS      "ready" once it watches the control, then the control's
 //                                          text as soon as it shows (polled often, so a showing of a
 //                                          moment is seen too); exit code 4 when MS pass first
-//   windriver state CAPTION NAME           "visible=V enabled=E checked=C value=N minimised=M" (value:
-//                                          a track bar's position, a list's or tab's index, a progress)
+//   windriver state CAPTION NAME           "visible=V enabled=E checked=C value=N minimised=M pushed=P"
+//                                          (value: a track bar's position, a list's or tab's index, a
+//                                          progress; pushed: a button shown held down)
 //   windriver click CAPTION NAME [right|double] [X Y]   press and release the mouse on it
 //   windriver move CAPTION NAME X Y        move the mouse to (X, Y) inside the control
 //   windriver drag CAPTION NAME DX DY      press on its centre, move by (DX, DY), release
+//   windriver down CAPTION NAME            press the left button on its centre and hold it down
+//   windriver up CAPTION NAME              let the held button go on its centre
 //   windriver wheel CAPTION NAME NOTCHES   the mouse on its centre turns the wheel by NOTCHES (negative:
 //                                          towards the user, as to read further down)
 //   windriver hit CAPTION NAME             the name ("CLASS#ID" when it has none) of the window that a
@@ -271,6 +274,18 @@ int Click(HWND control, std::vector<std::wstring> args) {
     return kFound;
 }
 
+// One half of a click, so that a test can act while the button is held down.
+int PressOrRelease(HWND control, bool press) {
+    const POINT at = PointIn(control, {}, 0);
+    if (press) {
+        AwaitOnTop(control, at);
+        MoveMouse(at);
+    }
+    SendMouseTo(at);
+    MouseButton(press ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP);
+    return kFound;
+}
+
 int Drag(HWND control, int dx, int dy) {
     POINT at = PointIn(control, {}, 0);
     MoveMouse(at);
@@ -365,10 +380,12 @@ std::wstring State(HWND control) {
     else if (type == WC_TABCONTROLW) value = SendMessageW(control, TCM_GETCURSEL, 0, 0);
     else if (type == L"VelmoraSkinElement") value = SendMessageW(control, PBM_GETPOS, 0, 0);
     const bool checked = checkable && SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    const bool pushed =
+        _wcsicmp(type.c_str(), L"Button") == 0 && (SendMessageW(control, BM_GETSTATE, 0, 0) & BST_PUSHED);
     return L"visible=" + std::to_wstring(IsWindowVisible(control) ? 1 : 0) + L" enabled=" +
            std::to_wstring(IsWindowEnabled(control) ? 1 : 0) + L" checked=" + std::to_wstring(checked ? 1 : 0) +
            L" value=" + std::to_wstring(static_cast<long long>(value)) + L" minimised=" +
-           std::to_wstring(IsIconic(control) ? 1 : 0);
+           std::to_wstring(IsIconic(control) ? 1 : 0) + L" pushed=" + std::to_wstring(pushed ? 1 : 0);
 }
 
 void List(HWND window) {
@@ -786,6 +803,7 @@ int Run(const std::vector<std::wstring>& args) {
         return kFound;
     }
     if (command == L"click") return Click(control, rest);
+    if (command == L"down" || command == L"up") return PressOrRelease(control, command == L"down");
     if (command == L"hit") {
         Print(HitName(control));
         return kFound;
