@@ -373,6 +373,16 @@ def test_tasks_added_before_the_download_page_first_shows_are_listed_once(
         rows_since(channel, back)
     assert end_session(program) == 0
 
+
+def shown_with_rows(channel, count):
+    """The download window, shown by its button once the view lists `count` rows."""
+    assert wine.wait_until(lambda: len(last_rows(channel)) == count, timeout=30)
+    wine.drive("click", CAPTION, "btn_show_download")
+    window = wine.Window(DOWNLOAD_WINDOW)
+    assert window.wait()
+    return window
+
+
 @pytest.fixture
 def completed_task(run_folder, faults):
     """A completed download whose file is in the download folder, listed before the start."""
@@ -390,10 +400,7 @@ def completed_task(run_folder, faults):
 def test_a_completed_row_reads_clearly_offers_no_pause_and_asks_before_its_file_goes(completed_task, program,
                                                                                      run_folder, automation_channel):
     channel = automation_channel
-    assert wine.wait_until(lambda: len(last_rows(channel)) == 2, timeout=30)
-    window = wine.Window(DOWNLOAD_WINDOW)
-    wine.drive("click", CAPTION, "btn_show_download")
-    assert window.wait()
+    window = shown_with_rows(channel, 2)
     assert wine.wait_until(lambda: "row_2_facts" in window.controls())
     controls = window.controls()
     assert (controls["row_1"]["text"], controls["row_1_facts"]["text"]) == ("完成.bin", "19B · 已完成 · 100%")
@@ -449,10 +456,7 @@ def three_tasks(run_folder, faults):
 def test_a_held_press_acts_on_its_rows_task_though_the_row_above_goes_meanwhile(three_tasks, program,
                                                                                  automation_channel):
     channel = automation_channel
-    assert wine.wait_until(lambda: len(last_rows(channel)) == 3, timeout=30)
-    wine.drive("click", CAPTION, "btn_show_download")
-    window = wine.Window(DOWNLOAD_WINDOW)
-    assert window.wait()
+    window = shown_with_rows(channel, 3)
     assert wine.wait_until(lambda: window.text("row_3") == "many3.bin")
     window.hold("row_2_start")
     try:
@@ -473,10 +477,7 @@ def test_a_held_press_acts_on_its_rows_task_though_the_row_above_goes_meanwhile(
 def test_every_row_scrolls_into_reach_and_a_new_task_is_shown_at_once(many_tasks, program, automation_channel,
                                                                       faults):
     channel = automation_channel
-    assert wine.wait_until(lambda: len(last_rows(channel)) == 12, timeout=30)
-    wine.drive("click", CAPTION, "btn_show_download")
-    window = wine.Window(DOWNLOAD_WINDOW)
-    assert window.wait()
+    window = shown_with_rows(channel, 12)
     assert wine.wait_until(lambda: "row_12_start" in window.controls())
     # Up the wheel goes to the first row; the last lies below the window's edge.
     window.wheel("rows", 30)
@@ -516,10 +517,7 @@ def test_the_window_shows_its_own_title_and_chinese_buttons_and_no_debugging_tex
         stored_tasks, program, automation_channel, web_service):
     channel = automation_channel
     home = web_service.url("download_home")
-    assert wine.wait_until(lambda: len(last_rows(channel)) == 3, timeout=30)
-    wine.drive("click", CAPTION, "btn_show_download")
-    window = wine.Window(DOWNLOAD_WINDOW)
-    assert window.wait()
+    window = shown_with_rows(channel, 3)
     assert wine.wait_until(lambda: window.text("row_3") == "three.bin")
     # The window's own title and icon show; the page's two buttons read in Chinese.
     assert reached(window, "标签1") and reached(window, "图片框1")
