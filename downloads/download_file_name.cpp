@@ -1,6 +1,7 @@
 #include "download_file_name.h"
 
 #include <string_view>
+#include <vector>
 
 #include "gbk_text.h"
 
@@ -66,12 +67,12 @@ std::string ChangedParts(const std::string& name, std::string (*change)(const st
     while (start <= name.size()) {
         size_t end = start;
         while (end < name.size() && !IsSeparator(name[end])) end += CharLength(name, end);
-        const std::string raw = name.substr(start, end - start);
-        const std::string part = change(raw);
-        // A part left empty ("." and ".." among them) goes with its separator.
-        if (raw.empty() || !part.empty()) {
+        // A part left empty ("." and ".." among them, and the nothing between two separators
+        // or after the last) goes with its separator.
+        const std::string part = change(name.substr(start, end - start));
+        if (!part.empty()) {
+            if (!kept.empty()) kept += name[start - 1];
             kept += part;
-            if (end < name.size()) kept += name[end];
         }
         start = end + 1;
     }
@@ -99,8 +100,6 @@ std::string NameInsideSaveFolder(const std::string& name) {
     }
 }
 
-std::string TypedFileName(const std::string& name) { return ChangedParts(name, WindowsPart); }
-
 bool IsNameInsideSaveFolder(const std::string& name) { return !name.empty() && NameInsideSaveFolder(name) == name; }
 
 std::string TaskFilePath(const std::string& folder, const std::string& name) {
@@ -108,13 +107,106 @@ std::string TaskFilePath(const std::string& folder, const std::string& name) {
     return EndsWithSeparator(folder) ? folder + name : folder + "\\" + name;
 }
 
-std::string NextFreeName(const std::string& name, const std::function<bool(const std::string&)>& taken) {
+namespace {
+
+// A name as its folders (up to and with the last separator), the stem and the extension
+// (from the last dot of the file's own name, when that dot does not begin it).
+struct NameParts {
+    std::string folders;
+    std::string stem;
+    std::string extension;
+};
+
+NameParts PartsOf(const std::string& name) {
+    size_t file = 0;
+    for (size_t at = 0; at < name.size(); at += CharLength(name, at)) {
+        if (CharLength(name, at) == 1 && IsSeparator(name[at])) file = at + 1;
+    }
+    // A trail byte is never a dot: the last dot byte is the last dot.
     const size_t dot = name.rfind('.');
-    const bool has_extension = dot != std::string::npos && dot > 0;
-    const std::string stem = has_extension ? name.substr(0, dot) : name;
-    const std::string extension = has_extension ? name.substr(dot) : "";
+    if (dot == std::string::npos || dot <= file) return {name.substr(0, file), name.substr(file), ""};
+    return {name.substr(0, file), name.substr(file, dot - file), name.substr(dot)};
+}
+
+// The bytes the text takes in UTF-8 at most, as Linux counts a name under Wine: one for an
+// ASCII character, three for any other (every GBK character is one UTF-16 unit, which UTF-8
+// writes in two or three bytes). Never less than Windows' count of characters.
+size_t Utf8Length(const std::string& text) {
+    size_t length = 0;
+    for (size_t at = 0; at < text.size(); at += CharLength(text, at)) {
+        length += static_cast<unsigned char>(text[at]) < 0x80 ? 1 : 3;
+    }
+    return length;
+}
+
+// Characters, as Windows counts a path: one UTF-16 unit for each GBK character.
+size_t CharacterCount(const std::string& text) {
+    size_t count = 0;
+    for (size_t at = 0; at < text.size(); at += CharLength(text, at)) ++count;
+    return count;
+}
+
+// The starts of the text's characters, and its end.
+std::vector<size_t> CharacterEnds(const std::string& text) {
+    std::vector<size_t> ends;
+    for (size_t at = 0; at < text.size(); at += CharLength(text, at)) ends.push_back(at);
+    ends.push_back(text.size());
+    return ends;
+}
+
+// The longest `stem` cut at a character's end that, followed by `rest`, gives a part the
+// cleaning leaves as it is and `fits` takes; empty when none does.
+std::string LongestFitting(const std::string& stem, const std::string& rest,
+                           const std::function<bool(const std::string&)>& fits) {
+    const std::vector<size_t> ends = CharacterEnds(stem);
+    for (size_t count = ends.size() - 1; count >= 1; --count) {
+        const std::string part = stem.substr(0, ends[count]) + rest;
+        if (IsNameInsideSaveFolder(part) && fits(part)) return part;
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string FittedName(const std::string& name, size_t folder_length) {
+    const NameParts parts = PartsOf(name);
+    // Each folder of the name holds one name's length, cut at its end.
+    std::string folders;
+    size_t start = 0;
+    while (start < parts.folders.size()) {
+        size_t end = start;
+        while (!IsSeparator(parts.folders[end])) end += CharLength(parts.folders, end);
+        const std::string part = parts.folders.substr(start, end - start);
+        const std::string kept = Utf8Length(part) <= kLongestName
+                                     ? part
+                                     : LongestFitting(part, "", [](const std::string& cut) {
+                                           return Utf8Length(cut) <= kLongestName;
+                                       });
+        folders += (kept.empty() ? part : kept) + parts.folders[end];
+        start = end + 1;
+    }
+    const auto fits = [&](const std::string& file) {
+        return Utf8Length(file) + kEngineNameAddition <= kLongestName &&
+               folder_length + CharacterCount(folders + file) + kEngineNameAddition <= kLongestPath;
+    };
+    const std::string file = parts.stem + parts.extension;
+    if (fits(file)) return folders + file;
+    // The extension stays while a stem of one character still fits beside it.
+    std::string cut = LongestFitting(parts.stem, parts.extension, fits);
+    if (cut.empty()) cut = LongestFitting(file, "", fits);
+    // Where nothing fits (the folder alone is too long), the name stays as it was.
+    return folders + (cut.empty() ? file : cut);
+}
+
+std::string DownloadFileName(const std::string& name, size_t folder_length) {
+    return FittedName(NameInsideSaveFolder(name), folder_length);
+}
+
+std::string NextFreeName(const std::string& name, const std::function<bool(const std::string&)>& taken) {
+    const NameParts parts = PartsOf(name);
     for (int n = 0; n < 1000; ++n) {
-        const std::string candidate = n == 0 ? name : stem + "(" + std::to_string(n) + ")" + extension;
+        const std::string candidate =
+            n == 0 ? name : parts.folders + parts.stem + "(" + std::to_string(n) + ")" + parts.extension;
         if (!taken(candidate)) return candidate;
     }
     return name;

@@ -1,5 +1,7 @@
 #include "new_download_dialog.h"
 
+#include "com_dispatch.h"
+#include "comparable_path.h"
 #include "download_file_name.h"
 #include "download_window.h"
 #include "file_helpers.h"
@@ -37,11 +39,20 @@ void OnNewDownloadDialogCreated() {
     }
 }
 
+// The name the file gets in the folder: kept inside it, and short enough for its full path.
+std::string NameInFolder(const std::string& name, const std::string& folder) {
+    std::wstring full = FullPathOf(WideFromGbk(folder));
+    if (full.empty()) full = WideFromGbk(folder);
+    const bool closed = !full.empty() && (full.back() == L'\\' || full.back() == L'/');
+    return DownloadFileName(name, full.size() + (closed ? 0 : 1));
+}
+
 }  // namespace
 
 void FillNewDownloadDialog() {
-    new_download_dialog["input_save_dir"].SetText(SettingsSavePath());
-    new_download_dialog["input_filename"].SetText(NameInsideSaveFolder(ProgramPendingDownload().file_name));
+    const std::string folder = SettingsSavePath();
+    new_download_dialog["input_save_dir"].SetText(folder);
+    new_download_dialog["input_filename"].SetText(NameInFolder(ProgramPendingDownload().file_name, folder));
     if (ProgramBatchMode()) ConfirmNewDownload();
 }
 
@@ -56,8 +67,12 @@ void ConfirmNewDownload() {
         forms::ShowMessage("保存路径不能为空！");
         return;
     }
-    // The dialog shows the name the file gets.
-    const std::string file_name = TypedFileName(typed);
+    // The dialog shows the name the file gets; nothing of a name may be left.
+    const std::string file_name = NameInFolder(typed, folder);
+    if (file_name.empty()) {
+        forms::ShowMessage("文件名不能为空！");
+        return;
+    }
     new_download_dialog["input_filename"].SetText(file_name);
     if (!MakeSaveFolder(folder)) return;
     SaveSettingsSavePath(folder);

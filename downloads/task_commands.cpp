@@ -3,12 +3,15 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "com_dispatch.h"
+#include "comparable_path.h"
 #include "download_file_name.h"
 #include "download_manager.h"
 #include "file_helpers.h"
 #include "task_db.h"
 #include "task_list.h"
 #include "task_status.h"
+#include "virtual_store.h"
 
 namespace {
 
@@ -76,20 +79,57 @@ bool TaskPlace(const std::string& task_id, std::string& folder, std::string& fil
     return true;
 }
 
+// Whether Windows virtualises this program's writes into protected folders (UAC file
+// virtualisation: a 32-bit program without an execution level, not elevated).
+bool IsVirtualised() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    DWORD enabled = 0;
+    DWORD size = 0;
+    const bool on =
+        GetTokenInformation(token, TokenVirtualizationEnabled, &enabled, sizeof enabled, &size) && enabled != 0;
+    CloseHandle(token);
+    return on;
+}
+
+std::string SpecialFolder(int csidl) {
+    char path[MAX_PATH] = {};
+    return SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path) == S_OK ? path : "";
+}
+
+// The 64-bit Program Files, which a 32-bit program learns from its environment only.
+std::string NativeProgramFiles() {
+    char path[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableA("ProgramW6432", path, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? path : "";
+}
+
+// Where Explorer, which is never virtualised, finds the task's files: the VirtualStore
+// copy of the folder when the task's file or its temporary file lies there, else the
+// folder itself.
+std::string FolderExplorerShows(const std::string& folder, const std::string& filename) {
+    const std::string copy = VirtualStorePath(
+        GbkFromWide(FullPathOf(WideFromGbk(folder)).c_str()), IsVirtualised(),
+        {SpecialFolder(CSIDL_PROGRAM_FILES), SpecialFolder(CSIDL_PROGRAM_FILESX86), NativeProgramFiles(),
+         SpecialFolder(CSIDL_WINDOWS), SpecialFolder(CSIDL_COMMON_APPDATA)},
+        SpecialFolder(CSIDL_LOCAL_APPDATA));
+    const std::string file = copy.empty() ? "" : TaskFilePath(copy, filename);
+    return !file.empty() && (FileExists(file) || FileExists(file + ".td")) ? copy : folder;
+}
+
 }  // namespace
 
 void OpenTaskFile(const std::string& task_id) {
     std::string folder, filename;
     if (!TaskPlace(task_id, folder, filename)) return;
-    const std::string path = TaskFilePath(folder, filename);
+    const std::string path = TaskFilePath(FolderExplorerShows(folder, filename), filename);
     if (path.empty() || !FileExists(path)) return;
     // The folder is shown with the file selected; the file itself is never opened.
     PIDLIST_ABSOLUTE item = nullptr;
     SFGAOF attributes = 0;
-    std::wstring wide(path.size() + 1, L'\0');
-    wide.resize(MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), static_cast<int>(wide.size())));
+    // A name may hold "/": the shell gets the full path with "\" throughout.
+    const std::wstring wide = FullPathOf(WideFromGbk(path));
     if (wide.empty()) return;
-    wide.pop_back();
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (SUCCEEDED(SHParseDisplayName(wide.c_str(), nullptr, &item, 0, &attributes))) {
         SHOpenFolderAndSelectItems(item, 0, nullptr, 0);
@@ -101,9 +141,10 @@ void OpenTaskFile(const std::string& task_id) {
 void OpenTaskFolder(const std::string& task_id) {
     std::string folder, filename;
     if (!TaskPlace(task_id, folder, filename)) return;
+    const std::string shown = FolderExplorerShows(folder, filename);
     // Only a folder is opened, and by the shell itself: no command line is built from it.
-    if (!IsDirectory(folder)) return;
-    ShellExecuteA(nullptr, "explore", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    if (!IsDirectory(shown)) return;
+    ShellExecuteA(nullptr, "explore", shown.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void ForceFinishTask(const std::string& task_id) {

@@ -148,7 +148,7 @@ DownloadJob::~DownloadJob() {
     Stop();
     Join();
     // The task that finished goes: its file needs no record any more.
-    if (state_ == kStateCompleted && IsPlainFileName(request_.file_name)) {
+    if (state_ == kStateCompleted && IsNameInsideFolder(request_.folder, request_.file_name)) {
         PartialFile(request_.folder, request_.file_name).ForgetFinished();
     }
 }
@@ -169,7 +169,7 @@ void DownloadJob::Run() {
 }
 
 DownloadJob::Outcome DownloadJob::Download() {
-    if (!IsPlainFileName(request_.file_name)) return {kStateError, kFailCreateFile};
+    if (!IsNameInsideFolder(request_.folder, request_.file_name)) return {kStateError, kFailCreateFile};
     PartialFile file(request_.folder, request_.file_name);
     if (request_.resume) {
         // Finished before the program was ended, by a kill before it saw the end.

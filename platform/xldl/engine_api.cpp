@@ -34,16 +34,11 @@ DownloadJob* Find(Engine& engine, intptr_t task) {
     return found != engine.jobs.end() ? found->second.get() : nullptr;
 }
 
-std::wstring Lowered(std::wstring text) {
-    CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
-    return text;
-}
-
+// However the folder and the name's folders are written.
 bool WorksUnder(const Engine& engine, const std::wstring& folder, const std::wstring& name) {
+    const std::wstring path = PathInFolder(folder, name);
     for (const auto& [handle, job] : engine.jobs) {
-        if (IsSamePath(job->request().folder, folder) && Lowered(job->request().file_name) == Lowered(name)) {
-            return true;
-        }
+        if (IsSamePath(PathInFolder(job->request().folder, job->request().file_name), path)) return true;
     }
     return false;
 }
@@ -52,10 +47,11 @@ bool WorksUnder(const Engine& engine, const std::wstring& folder, const std::wst
 // its name, or a ".td" of it is not this download's, it takes the next free name, as the
 // final rename counts. Empty when none is free (or renaming is off): the job then fails.
 std::wstring WorkingName(const Engine& engine, const JobRequest& request) {
-    if (!IsPlainFileName(request.asked_name)) return request.asked_name;  // refused at the start
+    if (!IsNameInsideFolder(request.folder, request.asked_name)) return request.asked_name;  // refused at the start
+    const std::wstring fitted = FittedName(request.folder, request.asked_name);
     const int tries = request.auto_rename ? 1000 : 1;
     for (int n = 0; n < tries; ++n) {
-        const std::wstring name = NumberedName(request.asked_name, n);
+        const std::wstring name = NumberedName(fitted, n);
         if (!WorksUnder(engine, request.folder, name) && PartialFile(request.folder, name).IsFreeFor(request.url)) {
             return name;
         }
@@ -136,12 +132,14 @@ BOOL WINAPI XL_DelTempFile(const void* param) {
     for (const auto& [handle, job] : engine.jobs) {
         const JobRequest& made = job->request();
         if (made.url == request.url && made.asked_name == request.asked_name && IsSamePath(made.folder, request.folder)) {
-            return IsPlainFileName(made.file_name) && PartialFile(made.folder, made.file_name).Remove();
+            return IsNameInsideFolder(made.folder, made.file_name) && PartialFile(made.folder, made.file_name).Remove();
         }
     }
     // Without one, only files of this download, and none that another job works with.
-    if (!IsPlainFileName(request.file_name) || WorksUnder(engine, request.folder, request.file_name)) return FALSE;
-    const PartialFile files(request.folder, request.file_name);
+    if (!IsNameInsideFolder(request.folder, request.file_name)) return FALSE;
+    const std::wstring name = FittedName(request.folder, request.file_name);
+    if (WorksUnder(engine, request.folder, name)) return FALSE;
+    const PartialFile files(request.folder, name);
     return files.IsFreeFor(request.url) && files.Remove();
 }
 

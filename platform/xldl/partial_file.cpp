@@ -6,14 +6,12 @@
 
 #include <vector>
 
+#include "comparable_path.h"
 #include "utf8_text.h"
 
 namespace {
 
-std::wstring Joined(const std::wstring& folder, const std::wstring& name) {
-    if (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) return folder + name;
-    return folder + L"\\" + name;
-}
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 bool Gone(const std::wstring& path) {
     return DeleteFileW(path.c_str()) || GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
@@ -52,19 +50,84 @@ bool IsPlainFileName(const std::wstring& name) {
     return true;
 }
 
+namespace {
+
+// The name's parts between its separators, empty ones too.
+std::vector<std::wstring> PartsOf(const std::wstring& name) {
+    std::vector<std::wstring> parts(1);
+    for (wchar_t c : name) {
+        if (IsSeparator(c)) {
+            parts.emplace_back();
+        } else {
+            parts.back() += c;
+        }
+    }
+    return parts;
+}
+
+// Where the file's own name begins (after the last separator) and where its extension
+// does (its last dot, unless that begins the name; else the end).
+size_t FileNameStart(const std::wstring& name) {
+    const size_t separator = name.find_last_of(L"\\/");
+    return separator == std::wstring::npos ? 0 : separator + 1;
+}
+
+size_t ExtensionStart(const std::wstring& name) {
+    const size_t dot = name.rfind(L'.');
+    return dot != std::wstring::npos && dot > FileNameStart(name) ? dot : name.size();
+}
+
+}  // namespace
+
+bool IsNameInsideFolder(const std::wstring& folder, const std::wstring& name) {
+    for (const std::wstring& part : PartsOf(name)) {
+        if (!IsPlainFileName(part)) return false;
+    }
+    // Plain parts stay inside; the resolved paths say so all the same.
+    const std::wstring inside = ComparablePath(folder) + L"\\";
+    return ComparablePath(PathInFolder(folder, name)).compare(0, inside.size(), inside) == 0;
+}
+
+std::wstring PathInFolder(const std::wstring& folder, const std::wstring& name) {
+    std::wstring path = folder.empty() || IsSeparator(folder.back()) ? folder + name : folder + L"\\" + name;
+    // Folders are made from "\"-separated paths only.
+    for (wchar_t& c : path) {
+        if (c == L'/') c = L'\\';
+    }
+    return path;
+}
+
 std::wstring NumberedName(const std::wstring& name, int n) {
     if (n == 0) return name;
-    const size_t dot = name.rfind(L'.');
-    const bool has_extension = dot != std::wstring::npos && dot > 0;
-    const std::wstring stem = has_extension ? name.substr(0, dot) : name;
-    const std::wstring extension = has_extension ? name.substr(dot) : L"";
-    return stem + L"(" + std::to_wstring(n) + L")" + extension;
+    const size_t extension = ExtensionStart(name);
+    return name.substr(0, extension) + L"(" + std::to_wstring(n) + L")" + name.substr(extension);
+}
+
+std::wstring FittedName(const std::wstring& folder, const std::wstring& name) {
+    const size_t file = FileNameStart(name);
+    // The longest of this engine's files of the name: numbered, then its record's fresh copy.
+    const auto fits = [&](const std::wstring& candidate) {
+        const std::wstring longest = NumberedName(candidate, 999) + L".td.cfg.new";
+        return IsPlainFileName(candidate.substr(file)) && Utf8Of(longest.substr(file)).size() <= kLongestName &&
+               FullPathOf(PathInFolder(folder, longest)).size() <= kLongestPath;
+    };
+    if (fits(name)) return name;
+    // The stem loses characters at its end, never half of a surrogate pair; the extension
+    // stays while a stem of one character fits beside it, else the name's end goes.
+    for (const size_t end : {ExtensionStart(name), name.size()}) {
+        for (size_t cut = end; cut > file + 1; --cut) {
+            if (IS_LOW_SURROGATE(name[cut - 1])) continue;
+            const std::wstring candidate = name.substr(0, cut - 1) + name.substr(end);
+            if (fits(candidate)) return candidate;
+        }
+    }
+    return name;  // nothing fits: the folder alone is too long
 }
 
 PartialFile::PartialFile(std::wstring folder, std::wstring file_name)
     : folder_(std::move(folder)),
       file_name_(std::move(file_name)),
-      data_path_(Joined(folder_, file_name_ + L".td")),
+      data_path_(PathInFolder(folder_, file_name_ + L".td")),
       record_path_(data_path_ + L".cfg") {}
 
 bool PartialFile::IsFreeFor(const std::string& url) const {
@@ -77,7 +140,9 @@ bool PartialFile::IsFreeFor(const std::string& url) const {
 
 bool PartialFile::Open() {
     Close();
-    const int made = SHCreateDirectoryExW(nullptr, folder_.c_str(), nullptr);
+    // The save folder, with the folders of the name inside it.
+    const std::wstring folder = data_path_.substr(0, data_path_.rfind(L'\\'));
+    const int made = SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
     if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS) return false;
     file_ = CreateFileW(data_path_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -151,7 +216,7 @@ std::wstring PartialFile::Finish(bool auto_rename, ResumeRecord finished) {
     const int tries = auto_rename ? 1000 : 1;
     for (int n = 0; n < tries; ++n) {
         const std::wstring name = NumberedName(file_name_, n);
-        const std::wstring path = Joined(folder_, name);
+        const std::wstring path = PathInFolder(folder_, name);
         if (Exists(path)) continue;
         // The record names the file before the move: a kill right after it leaves the
         // finished file found, not a whole file fetched again. (A record that cannot be
@@ -173,7 +238,7 @@ std::optional<FinishedFile> PartialFile::FinishedBefore(const std::string& url, 
     if (SizeOf(data_path_) == record->total) return FinishedFile{Finish(auto_rename, *record), record->total};
     // Moved: the name was free just before, so a file of it is this download's.
     const std::wstring name = WideOfUtf8(record->finished);
-    if (Exists(data_path_) || !IsPlainFileName(name) || SizeOf(Joined(folder_, name)) != record->total) {
+    if (Exists(data_path_) || !IsNameInsideFolder(folder_, name) || SizeOf(PathInFolder(folder_, name)) != record->total) {
         return std::nullopt;
     }
     return FinishedFile{name, record->total};

@@ -1,5 +1,6 @@
-// A download's files in its save folder: "<name>.td" with the bytes so far, and
-// "<name>.td.cfg" with the record that tells whether a later start may continue it.
+// A download's files in its save folder, or in the folders its name holds inside it:
+// "<name>.td" with the bytes so far, and "<name>.td.cfg" with the record that tells whether
+// a later start may continue it.
 // The finished file takes its name at the end; no existing file is ever replaced. The
 // record stays, naming the finished file, until the task that finished it goes: a start
 // after a kill in between finds the file done instead of fetching it again.
@@ -12,12 +13,28 @@
 
 #include "resume_record.h"
 
+// Linux, under Wine, holds 255 bytes of UTF-8 in one name (Windows 255 characters, never
+// more than their UTF-8 bytes), and Windows' functions MAX_PATH - 1 characters in a path.
+constexpr size_t kLongestName = 255;
+constexpr size_t kLongestPath = MAX_PATH - 1;
+
 // A file name that stays inside its folder: no path separators, no drive or stream
 // colon, no characters Windows refuses, not "." or "..", no trailing dot or space (Windows
 // would drop them) and no reserved device name ("CON", "aux.txt", ...).
 bool IsPlainFileName(const std::wstring& name);
-// The name, or for n > 0 "<stem>(n)<ext>": the names a taken one gives way to.
+// A name of a file in the folder, with folders of its own or none ("a\b.txt", "a/b.txt"):
+// every part a plain file name, and the resolved path inside the resolved folder.
+bool IsNameInsideFolder(const std::wstring& folder, const std::wstring& name);
+// The name's path in the folder, "\" between all its parts.
+std::wstring PathInFolder(const std::wstring& folder, const std::wstring& name);
+// The name, or for n > 0 "<stem>(n)<ext>" (numbered in the file's own name after its
+// folders): the names a taken one gives way to.
 std::wstring NumberedName(const std::wstring& name, int n);
+// A name inside the folder, short enough that every file this engine makes of it (numbered
+// up to 999, with the record's fresh copy ".td.cfg.new") fits one name and the whole path:
+// its stem loses characters at its end and its extension stays. Where nothing fits (the
+// folder alone is too long), the name as it is.
+std::wstring FittedName(const std::wstring& folder, const std::wstring& name);
 
 // A finished download's file: the name it took, empty when none could be given.
 struct FinishedFile {

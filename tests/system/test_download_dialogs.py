@@ -141,17 +141,19 @@ def download_rows(channel):
     return [(r["name"], r["status"]) for r in reports[-1]["rows"]] if reports else []
 
 
-def confirm_download(channel, request, shown_name, typed_name=None):
-    """Asks for the download, checks the name the dialog offers, and confirms it (typed over
-    first when a typed name is given)."""
+def confirm_download(channel, request, shown_name=None, typed_name=None):
+    """Asks for the download, checks the name the dialog offers (when one is given), and
+    confirms it (typed over first when a typed name is given); the name the dialog shows
+    once confirmed."""
     ask(channel, request)
     assert wine.wait_until(lambda: dialog_shown("btn_download"))
     dialog = wine.Window(DOWNLOAD_DIALOGS)
-    assert dialog.text("input_filename") == shown_name
+    assert shown_name is None or dialog.text("input_filename") == shown_name
     if typed_name is not None:
         dialog.set_text("input_filename", typed_name)
     dialog.click("btn_download")
     assert wine.wait_until(lambda: not dialog_shown("btn_download"))
+    return dialog.text("input_filename")
 
 
 def test_a_second_download_of_one_file_gets_the_next_free_name_in_its_row_and_its_file(
@@ -195,6 +197,65 @@ def test_names_windows_refuses_land_whole_in_the_save_folder_with_the_name_shown
     # Nothing else: no data stream's host file, no file a device swallowed the name of.
     assert sorted(p.name for p in down.iterdir() if not p.name.endswith(".td.cfg")) == sorted(
         name for _, _, _, name in FORBIDDEN_NAMES)
+    assert end_session(program) == 0
+
+
+# (name the page sends, name typed over it or None, the name the dialog shows once confirmed,
+# the row's name and the file's below the save folder)
+PATH_NAMES = [("a/b.txt", None, "a/b.txt", "a/b.txt"),
+              ("sub\\c.txt", None, "sub\\c.txt", "sub\\c.txt"),
+              # The next free name is looked for in the sub-folder.
+              ("sub\\c.txt", None, "sub\\c.txt", "sub\\c(1).txt"),
+              # A typed name gets the page's rules: Windows drops trailing dots and blanks,
+              # and nothing leaves the save folder.
+              ("typed.bin", "t1.bin.", "t1.bin", "t1.bin"),
+              ("typed.bin", "t2.bin ", "t2.bin", "t2.bin"),
+              ("typed.bin", "..\\..\\t3.bin", "t3.bin", "t3.bin")]
+
+
+def test_names_with_folders_and_typed_names_land_whole_inside_the_save_folder(
+        tmp_path, run_folder, started, program_env, automation_channel, web_service, faults):
+    program = start_with_download_page(started, run_folder, program_env, automation_channel, web_service)
+    sizes = [2000 + i for i in range(len(PATH_NAMES))]
+    for (sent, typed, used, _), size in zip(PATH_NAMES, sizes):
+        request = query_link("download", sent, str(size), faults.url(f"file/{size}"), "")
+        assert confirm_download(automation_channel, request, sent, typed) == used
+    wanted = [(name, "3") for _, _, _, name in PATH_NAMES]
+    wine.wait_until(lambda: download_rows(automation_channel) == wanted, timeout=60)
+    assert download_rows(automation_channel) == wanted
+    down = run_folder / "down"
+    landed = [down / Path(*name.replace("\\", "/").split("/")) for _, _, _, name in PATH_NAMES]
+    for path, size in zip(landed, sizes):
+        assert path.read_bytes() == servers.body(size), path
+    # Nothing anywhere else, inside the save folder or outside it.
+    files = {p for p in tmp_path.rglob("*") if p.is_file() and p.suffix in (".txt", ".bin")}
+    assert files == set(landed)
+    assert end_session(program) == 0
+
+
+# Longer than one name may be with the temporary files' additions, the first by its
+# characters, the second by the bytes its characters take on the Linux side.
+LONG_NAMES = ["n" * 246 + ".bin", "长" * 116 + ".mp4"]
+FITTING_NAME = "长" * 70 + ".mp4"
+
+
+def test_long_names_land_shortened_with_their_extension_and_a_fitting_one_stays(
+        run_folder, started, program_env, automation_channel, web_service, faults):
+    program = start_with_download_page(started, run_folder, program_env, automation_channel, web_service)
+    sizes = [3000 + i for i in range(3)]
+    used = []
+    for sent, size in zip(LONG_NAMES + [FITTING_NAME], sizes):
+        used.append(confirm_download(automation_channel,
+                                     query_link("download", sent, str(size), faults.url(f"file/{size}"), "")))
+    for sent, name in zip(LONG_NAMES, used):
+        stem, extension = sent[:-4], sent[-4:]
+        assert name != sent and name.endswith(extension) and stem.startswith(name[:-4]), name
+    assert used[2] == FITTING_NAME
+    wanted = [(name, "3") for name in used]
+    wine.wait_until(lambda: download_rows(automation_channel) == wanted, timeout=60)
+    assert download_rows(automation_channel) == wanted
+    for name, size in zip(used, sizes):
+        assert (run_folder / "down" / name).read_bytes() == servers.body(size), name
     assert end_session(program) == 0
 
 

@@ -389,7 +389,10 @@ def test_a_file_name_cannot_leave_its_folder_or_name_a_device(folder, nginx, tmp
     save = tmp_path / "inner"
     names = ["..\\outside.bin", "../outside.bin", "C:outside.bin", "a:stream", "..",
              "CON", "nul.bin", "Aux.txt", "com1", "LPT9.tar.gz", "dot.bin.", "blank.bin ",
-             "CON:", "nul:x", "COM1:", "aux:stream.txt", "a.bin:hidden", "q?.bin", "x|y", "<a>", '"q"', "s*"]
+             "CON:", "nul:x", "COM1:", "aux:stream.txt", "a.bin:hidden", "q?.bin", "x|y", "<a>", '"q"', "s*",
+             # Each part of a name with folders is held to the same.
+             "sub/../../outside.bin", "sub\\..\\..\\outside.bin", "sub/./x.bin", "\\outside.bin", "/outside.bin",
+             "sub//x.bin", "sub/", "sub\\CON", "nul/x.bin", "sub./x.bin", "sub /x.bin", "s:t/x.bin", "sub/q?.bin"]
     for name in names:
         report = download(folder, nginx.url("one.bin"), save, name)
         assert (report["stat"], report["fail"]) == ("1", "1"), name
@@ -410,6 +413,46 @@ def test_the_names_the_program_gives_in_place_of_refused_ones_land_whole(folder,
         assert (last(reports, f"t{i}")["stat"], last(reports, f"t{i}")["name"]) == ("4", name), name
         assert (save / name).read_bytes() == (files / "one.bin").read_bytes(), name
     assert sorted(p.name for p in save.iterdir()) == sorted(names)
+
+
+def test_a_name_with_folders_lands_in_its_sub_folders_with_the_next_free_name_there(folder, nginx, files, save):
+    (save / "d.x").mkdir(parents=True)
+    (save / "d.x" / "f").write_bytes(b"earlier file")
+    # (name asked for, name it gets: numbered in its last part)
+    names = [("a/b.bin", "a/b.bin"), ("sub\\c.bin", "sub\\c.bin"), ("x/y\\z.bin", "x/y\\z.bin"),
+             ("d.x/f", "d.x/f(1)")]
+    steps = [["init"]]
+    for i, (name, _) in enumerate(names):
+        steps += [["create", f"t{i}", nginx.url("one.bin"), engine.windows_path(save), name], ["start", f"t{i}"]]
+    steps += [["wait", f"t{i}", "14", 60] for i in range(len(names))] + [["uninit"]]
+    reports = engine.run(folder, steps)
+    landed = set()
+    for i, (name, given) in enumerate(names):
+        assert (last(reports, f"t{i}")["stat"], last(reports, f"t{i}")["name"]) == ("4", given), name
+        path = save / given.replace("\\", "/")
+        assert path.read_bytes() == (files / "one.bin").read_bytes(), name
+        landed.add(path)
+    assert {p for p in save.rglob("*") if p.is_file()} == landed | {save / "d.x" / "f"}
+    assert (save / "d.x" / "f").read_bytes() == b"earlier file"
+
+
+# Longer than one name may be with the temporary files' additions: by characters, and by
+# the bytes the characters take on the Linux side.
+@pytest.mark.parametrize("name", ["n" * 246 + ".bin", "长" * 116 + ".mp4"], ids=["characters", "bytes"])
+def test_a_long_name_lands_shortened_with_its_extension(folder, nginx, files, save, name):
+    report = download(folder, nginx.url("one.bin"), save, name)
+    given = report["name"]
+    assert report["stat"] == "4" and given != name, given
+    assert given.endswith(name[-4:]) and name[:-4].startswith(given[:-4]), given
+    assert (save / given).read_bytes() == (files / "one.bin").read_bytes()
+    assert [p.name for p in save.iterdir()] == [given]
+
+
+def test_a_name_that_fits_stays_as_it_is(folder, nginx, files, save):
+    name = "长" * 70 + ".mp4"
+    report = download(folder, nginx.url("one.bin"), save, name)
+    assert (report["stat"], report["name"]) == ("4", name)
+    assert (save / name).read_bytes() == (files / "one.bin").read_bytes()
 
 
 def test_deltempfile_removes_the_partial_download(folder, nginx, save):

@@ -83,6 +83,9 @@ def test_a_download_query_becomes_a_task_that_arrives(program, run_folder, autom
 
 @pytest.mark.parametrize("name,folder,message", [
     ("", "C:\\down", "文件名不能为空！"),
+    # Windows drops a name's trailing blanks and dots: nothing of these is left.
+    ("   ", "C:\\down", "文件名不能为空！"),
+    ("..", "C:\\down", "文件名不能为空！"),
     ("a.bin", "", "保存路径不能为空！"),
 ])
 def test_an_empty_name_or_folder_is_refused(program, run_folder, automation_channel, faults, name, folder, message):
@@ -104,12 +107,13 @@ def test_a_typed_missing_folder_is_created_and_saved_as_typed(program, run_folde
     ask(automation_channel, query_link("download", "n.bin", "100", faults.url("file/100"), ""))
     folder = wine.windows_path(run_folder) + "\\new\\deeper"
     dialog = wine.Window(DOWNLOAD_DIALOGS)
-    dialog.set_text("input_filename", "   ")
+    dialog.set_text("input_filename", "  n.bin  ")
     dialog.set_text("input_save_dir", folder)
     dialog.click("btn_download")
     assert wine.wait_until(lambda: (run_folder / "new" / "deeper").is_dir())
     assert wine.wait_until(lambda: config(run_folder).get("down", "save_path", fallback="") == folder)
-    assert wine.wait_until(lambda: any(r["name"] == "   " for r in last_rows(automation_channel)), timeout=30)
+    # Leading blanks stay in a name, trailing ones go.
+    assert wine.wait_until(lambda: any(r["name"] == "  n.bin" for r in last_rows(automation_channel)), timeout=30)
     assert end_session(program) == 0
 
 

@@ -28,6 +28,10 @@ TEST(DownloadNames, PageFileNameStaysInsideTheSaveFolder) {
         {"", ""},
         {"1:x", "1_x"},
         {"下载\\文件.zip", "下载\\文件.zip"},
+        {"a//b", "a/b"},
+        {"a\\\\b.txt", "a\\b.txt"},
+        {"sub/", "sub"},
+        {"sub\\.\\", "sub"},
         // GBK 0x905C: a two-byte character whose second byte is a backslash.
         {"\x90\x5c..\\x", "\x90\x5c\\x"},
         {"\x90\x5c\\..\\x", "\x90\x5c\\x"},
@@ -112,7 +116,7 @@ TEST(DownloadNames, APathIsBuiltOnlyFromANameThatStaysInside) {
     for (const auto& c : cases) EXPECT_EQ(TaskFilePath(c.folder, c.name), c.path) << c.folder << " " << c.name;
 }
 
-TEST(DownloadNames, ATypedNameLosesOnlyWhatWindowsRefusesInAName) {
+TEST(DownloadNames, ATypedNameGetsThePageNamesRules) {
     const struct {
         const char* typed;
         const char* used;
@@ -127,13 +131,65 @@ TEST(DownloadNames, ATypedNameLosesOnlyWhatWindowsRefusesInAName) {
         {"sub\\nul", "sub\\_nul"},
         {"\x96\x7c|.txt", "\x96\x7c_.txt"},
         {"\x90\x5c\\<x>", "\x90\x5c\\_x_"},
-        // All else stays as typed.
-        {"   ", "   "},
-        {"name. ", "name. "},
-        {"..\\x", "..\\x"},
+        // Windows drops trailing dots and blanks, and nothing leaves the save folder.
+        {"t1.bin.", "t1.bin"},
+        {"t2.bin ", "t2.bin"},
+        {"..\\..\\t3.bin", "t3.bin"},
+        {"C:\\t4.bin", "t4.bin"},
+        {"/t5.bin", "t5.bin"},
+        {"  lead.bin", "  lead.bin"},
+        {"   ", ""},
+        {"..", ""},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(TypedFileName(c.typed), c.used) << c.typed;
+    for (const auto& c : cases) EXPECT_EQ(DownloadFileName(c.typed, 10), c.used) << c.typed;
+}
+
+std::string Repeated(const std::string& text, size_t count) {
+    std::string out;
+    for (size_t i = 0; i < count; ++i) out += text;
+    return out;
+}
+
+TEST(DownloadNames, ALongNameLosesTheEndOfItsStemSoThatTheEnginesFilesFit) {
+    const std::string n = "n";
+    const std::string chinese = "\xB3\xA4";  // three bytes in UTF-8, one character to Windows
+    const std::string trail = "\x90\x5c";    // a GBK character whose second byte is "\"
+    const struct {
+        std::string name;
+        size_t folder;  // characters of the save folder's full path, with its last separator
+        std::string fitted;
+    } cases[] = {
+        // One name holds 255 bytes with the engine's 16 characters: 239 for the name.
+        {Repeated(n, 235) + ".bin", 0, Repeated(n, 235) + ".bin"},
+        {Repeated(n, 236) + ".bin", 0, Repeated(n, 235) + ".bin"},
+        {Repeated(n, 246) + ".bin", 0, Repeated(n, 235) + ".bin"},
+        {Repeated(chinese, 116) + ".mp4", 10, Repeated(chinese, 78) + ".mp4"},
+        {Repeated(chinese, 70) + ".mp4", 10, Repeated(chinese, 70) + ".mp4"},
+        {"a" + Repeated(trail, 100), 0, "a" + Repeated(trail, 79)},
+        // The whole path holds 259 characters.
+        {Repeated(n, 246) + ".bin", 10, Repeated(n, 229) + ".bin"},
+        {Repeated(n, 246) + ".bin", 100, Repeated(n, 139) + ".bin"},
+        {Repeated(chinese, 116) + ".mp4", 170, Repeated(chinese, 69) + ".mp4"},
+        {"sub\\" + Repeated(n, 246) + ".bin", 0, "sub\\" + Repeated(n, 235) + ".bin"},
+        {"sub\\" + Repeated(n, 246) + ".bin", 10, "sub\\" + Repeated(n, 225) + ".bin"},
+        // The last dot of the file's own name begins its extension.
+        {"a.d\\" + Repeated(n, 250), 0, "a.d\\" + Repeated(n, 239)},
+        {Repeated(n, 240) + ".tar.gz", 0, Repeated(n, 236) + ".gz"},
+        // An extension too long to keep goes with the stem.
+        {"x." + Repeated("e", 300), 0, "x." + Repeated("e", 237)},
+        // A folder of the name too long by itself.
+        {Repeated(chinese, 90) + "\\x.bin", 0, Repeated(chinese, 85) + "\\x.bin"},
+        // What is left is still a name Windows keeps as it is.
+        {"a" + Repeated(" ", 250) + "b", 0, "a"},
+        {"CON" + Repeated(" ", 250) + "x", 0, "CO"},
+        // Nothing fits beside a folder that long: the name stays.
+        {"x.bin", 250, "x.bin"},
+        {"movie.mp4", 0, "movie.mp4"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FittedName(c.name, c.folder), c.fitted) << c.name << " in " << c.folder;
+    // A page's name is cleaned before it is cut.
+    EXPECT_EQ(DownloadFileName("..\\" + Repeated(n, 246) + ".bin.", 0), Repeated(n, 235) + ".bin");
 }
 
 TEST(DownloadNames, TheNextFreeNameCountsAsTheFinalRenameDoes) {
@@ -150,6 +206,11 @@ TEST(DownloadNames, TheNextFreeNameCountsAsTheFinalRenameDoes) {
         {"noext", 1, "noext(1)"},
         {".hidden", 1, ".hidden(1)"},
         {"x.txt", 1000, "x.txt"},
+        // Numbered in the file's own name, after its folders.
+        {"sub\\c.txt", 1, "sub\\c(1).txt"},
+        {"a.d/f", 1, "a.d/f(1)"},
+        {"\x90\x5c.d\\f", 2, "\x90\x5c.d\\f(2)"},
+        {"\x90\x5c.txt", 1, "\x90\x5c(1).txt"},
     };
     for (const auto& c : cases) {
         int asked = 0;
