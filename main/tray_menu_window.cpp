@@ -97,8 +97,8 @@ void ShowTrayMenu() {
     tray_menu_window.Show();
     tray_menu_window.SetTopmost(true);
     tray_menu_window["超级按钮_显示软件"].SetFocus();
-    // The foreground window, not only the active one of this program: the tray's click made the
-    // shell's window the foreground, and keys go to the foreground (Escape closes the menu).
+    // The foreground window, not only this program's active one: a click on the tray makes the
+    // shell's window the foreground on Windows, and the keys (Escape) go to the foreground.
     tray_menu_window.Activate();
     tray_menu_window["时钟1"].SetInterval(1000);
     tray_menu_misses = 0;
