@@ -58,6 +58,9 @@ void LoadBatchDownloadDialog(HWND owner) {
         return false;
     };
     batch_download_dialog.On("关闭1", forms::Event::kClicked, [](const forms::ControlEvent&) { CloseBatchDownloadDialog(); });
+    batch_download_dialog.on_key_down = [](int key) {
+        if (key == VK_ESCAPE) CloseBatchDownloadDialog();
+    };
     batch_download_dialog.On("btn_start_batch_download", forms::Event::kClicked,
                              [](const forms::ControlEvent&) { ConfirmBatchDownload(); });
     batch_download_dialog.On("btn_select_dir", forms::Event::kClicked,

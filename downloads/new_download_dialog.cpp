@@ -105,6 +105,10 @@ void LoadNewDownloadDialog(HWND owner) {
     new_download_dialog.On("btn_select_dir", forms::Event::kClicked,
                            [](const forms::ControlEvent&) { ChooseSaveFolder(new_download_dialog); });
     new_download_dialog.On("关闭1", forms::Event::kClicked, [](const forms::ControlEvent&) { new_download_dialog.Hide(); });
+    new_download_dialog.on_key_down = [](int key) {
+        if (key == VK_RETURN) ConfirmNewDownload();
+        if (key == VK_ESCAPE) new_download_dialog.Hide();
+    };
     new_download_dialog.Create({.caption = "下载设置", .width = 380, .height = 187, .framed = false,
                                 .centered = false, .left = 50, .top = 50, .owner = owner},
                                kNewDownloadControls);

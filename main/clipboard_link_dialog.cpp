@@ -71,6 +71,9 @@ void AttachHandlers() {
     clipboard_link_dialog.On("关闭1", forms::Event::kClicked, [](const forms::ControlEvent&) {
         clipboard_link_dialog.Hide();
     });
+    clipboard_link_dialog.on_key_down = [](int key) {
+        if (key == VK_ESCAPE) clipboard_link_dialog.Hide();
+    };
 }
 
 }  // namespace

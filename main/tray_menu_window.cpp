@@ -97,12 +97,17 @@ void ShowTrayMenu() {
     tray_menu_window.Show();
     tray_menu_window.SetTopmost(true);
     tray_menu_window["超级按钮_显示软件"].SetFocus();
-    ActivateWindowAcrossThreads(tray_menu_window.handle());
+    // The foreground window, not only this program's active one: a click on the tray makes the
+    // shell's window the foreground on Windows, and the keys (Escape) go to the foreground.
+    tray_menu_window.Activate();
     tray_menu_window["时钟1"].SetInterval(1000);
     tray_menu_misses = 0;
 }
 
 void ConfirmExit(bool ask) {
-    if (ask && !forms::AskOkCancel("当前还有任务正在下载，确定关闭吗")) return;
+    // Enter, pressed by habit, must not end the downloads: the box offers Cancel first.
+    if (ask && !forms::AskOkCancel("当前还有任务正在下载，确定关闭吗", forms::kMessageCaption,
+                                   forms::DefaultAnswer::kCancel))
+        return;
     main_window.Destroy();
 }

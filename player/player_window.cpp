@@ -282,8 +282,22 @@ void SetTopmost(HWND window, bool on) {
     }
 }
 
+// A child window made by another thread shares its parent's thread input from its creation
+// on, so the focus moves to it directly. Detaching the two threads, once the focus had moved,
+// would end that sharing under Wine: the video window would take no key again.
+namespace {
+bool SharesThreadInputWithParent(HWND child) {
+    return (GetWindowLongA(child, GWL_STYLE) & WS_CHILD) &&
+           GetWindowThreadProcessId(GetParent(child), nullptr) == GetCurrentThreadId();
+}
+}  // namespace
+
 void FocusVideoWindow(HWND target) {
     if (!target) return;
+    if (SharesThreadInputWithParent(target)) {
+        SetFocus(target);
+        return;
+    }
     const DWORD target_thread = GetWindowThreadProcessId(target, nullptr);
     const DWORD current = GetCurrentThreadId();
     AttachThreadInput(target_thread, current, TRUE);

@@ -13,6 +13,7 @@ packages=(
   cmake make ninja-build                                # build
   wine wine64                                           # runs the win64 build
   xvfb xauth                                            # virtual display for GUI tests
+  xdotool                                               # key presses on the virtual display, as a keyboard gives them
   imagemagick                                           # screenshots of windows
   locales fonts-wqy-microhei                            # GBK code page in Wine, CJK glyphs
   googletest                                            # unit-test sources, built with the cross compiler

@@ -33,8 +33,9 @@ int ShowBox(const std::string& text, const std::string& caption, UINT buttons) {
 
 void ShowMessage(const std::string& text, const std::string& caption) { ShowBox(text, caption, MB_OK); }
 
-bool AskOkCancel(const std::string& text, const std::string& caption) {
-    return ShowBox(text, caption, MB_OKCANCEL) == IDOK;
+bool AskOkCancel(const std::string& text, const std::string& caption, DefaultAnswer default_answer) {
+    const UINT default_button = default_answer == DefaultAnswer::kCancel ? MB_DEFBUTTON2 : MB_DEFBUTTON1;
+    return ShowBox(text, caption, MB_OKCANCEL | default_button) == IDOK;
 }
 
 }  // namespace forms

@@ -69,6 +69,13 @@ def test_copied_links_are_offered_and_the_chain_stays_whole(run_folder, started,
     assert dialog_shows(f"magnet:?xt=urn:btih:{OTHER_HASH}")
     dialog.click("关闭1")
     assert wine.wait_until(lambda: dialog.rect()[4] == 0)
+    # Escape pressed on the keyboard hides it too, once a click made it the foreground window.
+    viewer.copy(f"magnet:?xt=urn:btih:{HASH}&dn=again")
+    assert dialog_shows(f"magnet:?xt=urn:btih:{HASH}")
+    dialog.click("标签2")
+    assert wine.wait_until(dialog.is_foreground)
+    dialog.press("Escape")
+    assert wine.wait_until(lambda: dialog.rect()[4] == 0)
 
     # The tray menu's exit with no task running ends the program at once, leaving the chain.
     wine.drive("mouse", 900, 700)

@@ -108,6 +108,30 @@ def test_the_batch_dialog_refuses_an_empty_folder_and_creates_a_typed_one(
     assert end_session(program) == 0
 
 
+def test_escape_closes_each_dialog_and_return_confirms_the_new_download(
+        run_folder, started, program_env, automation_channel, web_service):
+    program = start_with_download_page(started, run_folder, program_env, automation_channel, web_service)
+    dialog = wine.Window(DOWNLOAD_DIALOGS)
+    # Escape, pressed on the keyboard as a dialog opens, closes it: no task, no batch.
+    for request, own_control in DIALOGS:
+        ask(automation_channel, request)
+        assert dialog_shown(own_control)
+        assert wine.wait_until(dialog.is_foreground)
+        dialog.press("Escape")
+        assert wine.wait_until(lambda: not dialog_shown(own_control)), own_control
+    assert download_rows(automation_channel) == [] and batch_starts(automation_channel) == []
+    # A single download asked for now is offered again, not confirmed unseen by a batch left open.
+    ask(automation_channel, DIALOGS[0][0])
+    assert dialog_shown("btn_download")
+    # Return in the name box confirms the download as 立即下载 does.
+    dialog.click("input_filename")
+    assert wine.wait_until(lambda: dialog.is_foreground() and dialog.focus() == "input_filename")
+    dialog.press("Return")
+    assert wine.wait_until(lambda: not dialog_shown("btn_download"))
+    assert wine.wait_until(lambda: [name for name, _ in download_rows(automation_channel)] == ["c.bin"])
+    assert end_session(program) == 0
+
+
 # Each stored status and the row it comes back as: (status, status text).
 STORED = [(-1, ("", "")), (1, ("2", "暂停中")), (2, ("2", "暂停中")), (3, ("3", "已完成")), (5, ("", ""))]
 

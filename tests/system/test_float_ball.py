@@ -124,17 +124,22 @@ def test_the_ball_during_a_throttled_download(program, automation_channel, burst
     # ...and the text, in the ball's middle, drawn over the fill.
     assert any(near(pixel(x, y), TEXT) for y in range(fill_top + 1, 54) for x in range(54)), "the fill hides the text"
 
-    # Exit from the ball's menu now asks first; Cancel keeps the program, OK ends it.
+    # Exit from the ball's menu now asks first; Enter (its default button) and Cancel keep the
+    # program, OK ends it.
     box = wine.Window("信息：")
-    for answer in ("#2", "#1"):
+    for answer in ("Return", "#2", "#1"):
         ball.click("bq_speed", "right")
         wine.choose_menu("退出程序")
         assert box.wait()
         assert "当前还有任务正在下载，确定关闭吗" in wine.drive("texts", "信息：")
-        box.click(answer)
+        if answer == "Return":
+            assert wine.wait_until(box.is_foreground)
+            box.press(answer)
+        else:
+            box.click(answer)
         assert box.gone()
-        if answer == "#2":
-            assert wine.Window(CAPTION).rect()[4] == 1 and program.process.poll() is None
+        if answer != "#1":
+            assert wine.Window(CAPTION).rect()[4] == 1 and program.process.poll() is None, answer
     assert program.wait(timeout=30) == 0
 
 

@@ -436,6 +436,28 @@ def test_keys_on_the_video(start, run_folder):
     assert len(p.calls("SetPosition")) == seeks
 
 
+def test_keys_pressed_on_the_keyboard_reach_the_video(start, run_folder):
+    """Keys as the keyboard gives them reach the video window's keys from the start, after a
+    click on the video and after a press on the title bar."""
+    p = start(argument_for(player.media_file(run_folder)), setup={"duration": 600000},
+              config="[play]\nshowed_desp=1\nvolume=50\n")
+    p.wait_state("playing")
+    assert wine.wait_until(p.window.is_foreground)
+    p.window.press("space")
+    p.wait_state("paused")
+    p.window.click("video")  # its timer plays on half a second later
+    p.wait_state("playing")
+    p.window.press("space")
+    p.wait_state("paused")
+    p.window.move("bg_bar", 770, 20)  # between the title and the buttons: the press moves the window
+    p.window.click("bg_bar", 770, 20)
+    p.window.press("Up")
+    assert p.channel.wait("call", call="SetVolume", volume=55)
+    paused_at = p.window.state("bar_progress")["value"]  # the tick moves the bar only during play
+    p.window.press("Right")
+    assert p.channel.wait("call", call="SetPosition")["position"] == (paused_at + 10) * 1000
+
+
 def test_mute_saves_volume_zero(start, run_folder):
     p = start(argument_for(player.media_file(run_folder)), config="[play]\nshowed_desp=1\n")
     p.bar_click("btn_volume")

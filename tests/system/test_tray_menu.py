@@ -119,6 +119,13 @@ def test_tray_icon_menu_and_title_bar(run_folder, started, program_env, automati
     assert focused
     menu.key(focused, "ESCAPE")
     assert wine.wait_until(lambda: not shown(TRAY_MENU), timeout=10)
+    # So does Escape pressed on the keyboard after a right click on the icon: the menu is the
+    # foreground window then, which takes the keys, and the focus lies on its first item.
+    tray("right")
+    assert wine.wait_until(lambda: shown(TRAY_MENU) and menu.is_foreground())
+    assert menu.focus() == "超级按钮_显示软件"
+    menu.press("Escape")
+    assert wine.wait_until(lambda: not shown(TRAY_MENU), timeout=10)
 
     # A press on the title bar's free part drags the window.
     left, top = window.rect()[:2]

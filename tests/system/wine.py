@@ -1,6 +1,7 @@
 """Running the win64 build's programs under Wine the way a user starts them."""
 import configparser
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -262,6 +263,23 @@ class Window:
 
     def key(self, name, key):
         drive("key", self.caption, name, key)
+
+    def is_foreground(self):
+        """Whether it is the foreground window, the one whose program takes the keys."""
+        return windriver("foreground") == (0, self.caption)
+
+    def press(self, *keys):
+        """Presses and releases each key on the display's keyboard (X key names: "space",
+        "Return", "Up"), as X key events while the window holds the X keyboard focus; Wine
+        hands each to the window holding the keyboard focus of the foreground program. The
+        virtual display has no window manager, which on a desktop gives the X focus to the
+        window Wine activates: it is given here to this window's X window."""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(self.caption)}$"],
+                               capture_output=True, text=True, timeout=30).stdout.split()
+        if not found:
+            raise WindriverError(f"no X window shows {self.caption}")
+        subprocess.run(["xdotool", "windowfocus", "--sync", found[0], "key", "--delay", "50", *keys], check=True,
+                       stdout=subprocess.DEVNULL, timeout=30)
 
     def choose(self, name, item):
         drive("choose", self.caption, name, item)

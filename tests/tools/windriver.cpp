@@ -50,6 +50,7 @@
 //   windriver trayicon                     "left top width height" on the screen of the one icon Wine's
 //                                          tray window shows (exit code 1 when it shows none or several)
 //   windriver workarea                     "left top right bottom" of the primary screen's work area
+//   windriver foreground                   the caption of the foreground window, the one that takes the keys
 //   windriver resize CAPTION NAME W H      give the control a new size (as a layout change would)
 //   windriver copy TEXT                    put the text on the clipboard, as a copy in any program does
 //   windriver mouse X Y                    move the mouse to (X, Y) of the screen
@@ -687,6 +688,12 @@ int Run(const std::vector<std::wstring>& args) {
         GetWindowRect(icon, &rect);
         Print(std::to_wstring(rect.left) + L" " + std::to_wstring(rect.top) + L" " +
               std::to_wstring(rect.right - rect.left) + L" " + std::to_wstring(rect.bottom - rect.top));
+        return kFound;
+    }
+    if (args.size() == 1 && args[0] == L"foreground") {
+        HWND window = GetForegroundWindow();
+        if (!window) return kNoWindow;
+        Print(Caption(window));
         return kFound;
     }
     if (args.size() == 1 && args[0] == L"workarea") {
