@@ -2,7 +2,7 @@
 dialog and go to the page from there, while another program of the clipboard viewer chain
 keeps hearing of every change, before, while and after the program runs."""
 import wine
-from main_program import CAPTION, CLIPBOARD_DIALOG, TRAY_MENU, magnet_texts, start_ready
+from main_program import CAPTION, CLIPBOARD_DIALOG, TRAY_MENU, magnet_texts, shows_program_icon, start_ready
 
 HASH = "0123456789abcdef0123456789abcdef01234567"
 OTHER_HASH = "89abcdef0123456789abcdef0123456789ABCDEF"
@@ -25,6 +25,24 @@ class Viewer:
         notices = self.lines().count("notice " + text)
         wine.drive("copy", text)
         assert wine.wait_until(lambda: self.lines().count("notice " + text) > notices, timeout=30), text
+
+
+def text_lines(rect):
+    """The (first, last) rows of each line of dark text inside a screen rectangle, its border
+    left out."""
+    left, top, width, height = rect
+    pixels = wine.screen_pixels(left + 2, top + 2, width - 4, height - 4)
+    row_bytes = (width - 4) * 3
+    inked = [any(max(pixels[at:at + 3]) < 128 for at in range(row * row_bytes, (row + 1) * row_bytes, 3))
+             for row in range(height - 4)]
+    lines, start = [], None
+    for row, ink in enumerate(inked + [False]):
+        if ink and start is None:
+            start = row
+        elif not ink and start is not None:
+            lines.append((start, row - 1))
+            start = None
+    return lines
 
 
 def dialog_shows(text):
@@ -67,6 +85,11 @@ def test_copied_links_are_offered_and_the_chain_stays_whole(run_folder, started,
     # Its close button hides it as well.
     viewer.copy(f"magnet:?xt=urn:btih:{OTHER_HASH}")
     assert dialog_shows(f"magnet:?xt=urn:btih:{OTHER_HASH}")
+    # The title bar shows the programs' icon, and a link longer than the box is wide wraps
+    # onto a second line inside it.
+    assert shows_program_icon(dialog.screen_rect("图片框1")), "the title bar lacks the program's icon"
+    assert wine.wait_until(lambda: len(text_lines(dialog.screen_rect("input_magnet"))) == 2), \
+        text_lines(dialog.screen_rect("input_magnet"))
     dialog.click("关闭1")
     assert wine.wait_until(lambda: dialog.rect()[4] == 0)
 
