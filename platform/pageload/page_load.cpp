@@ -53,17 +53,32 @@ void ReadBody(HINTERNET request, std::string* body) {
     }
 }
 
+LoadFailure FailureOf(DWORD error) {
+    switch (error) {
+        case ERROR_WINHTTP_TIMEOUT:
+            return LoadFailure::kTimedOut;
+        case ERROR_WINHTTP_CANNOT_CONNECT:
+        case ERROR_WINHTTP_CONNECTION_ERROR:
+        case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+            return LoadFailure::kNoConnection;
+        default:
+            return LoadFailure::kOther;
+    }
+}
+
 }  // namespace
 
 PageResponse LoadPage(const PageRequest& page) {
     PageResponse response;
     response.url = page.url;
+    response.failure = LoadFailure::kNotWebAddress;
     const std::wstring wide_url = WideFromPageText(page.url);
     URL_COMPONENTS parts = {};
     parts.dwStructSize = sizeof parts;
     parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength = static_cast<DWORD>(-1);
     if (!WinHttpCrackUrl(wide_url.c_str(), 0, 0, &parts)) return response;
     if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) return response;
+    response.failure = LoadFailure::kOther;
     const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
     std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
     path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
@@ -91,7 +106,11 @@ PageResponse LoadPage(const PageRequest& page) {
     const BOOL sent = WinHttpSendRequest(request.get(), headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
                                          static_cast<DWORD>(headers.size()), body, body_size, body_size,
                                          reinterpret_cast<DWORD_PTR>(&current));
-    if (!sent || !WinHttpReceiveResponse(request.get(), nullptr)) return response;
+    if (!sent || !WinHttpReceiveResponse(request.get(), nullptr)) {
+        response.failure = FailureOf(GetLastError());
+        return response;
+    }
+    response.failure = LoadFailure::kNone;
     DWORD status = 0, size = sizeof status;
     WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                         WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
