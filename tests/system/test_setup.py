@@ -377,6 +377,7 @@ def button_ground(window, name):
 def test_the_agreement_unticked_leaves_the_install_button_disabled(prefix, installer_copy, started):
     program = started(installer_copy())
     window = opened_installer()
+    wine.drive("mouse", 5, 5)  # off the button, which the mouse over it shows grey
     assert window.state("agreement_check")["checked"] == 1
     assert wine.wait_until(lambda: button_ground(window, "install_button") == (255, 255, 255))
     # Unticked: the button shows its disabled look, pale over the blue background...
