@@ -53,9 +53,13 @@ void ReadBody(HINTERNET request, std::string* body) {
     }
 }
 
+// For each read of the response, its head included.
+constexpr DWORD kReceiveTimeoutMs = 30000;
+
 LoadFailure FailureOf(DWORD error) {
     switch (error) {
         case ERROR_WINHTTP_TIMEOUT:
+        case WSAETIMEDOUT:  // Wine passes the socket's own code on
             return LoadFailure::kTimedOut;
         case ERROR_WINHTTP_CANNOT_CONNECT:
         case ERROR_WINHTTP_CONNECTION_ERROR:
@@ -87,13 +91,17 @@ PageResponse LoadPage(const PageRequest& page) {
     Handle session(WinHttpOpen(WideFromPageText(page.user_agent).c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
                                WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session) return response;
-    WinHttpSetTimeouts(session.get(), 10000, 10000, 30000, 30000);
+    WinHttpSetTimeouts(session.get(), 10000, 10000, 30000, kReceiveTimeoutMs);
     Handle connection(WinHttpConnect(session.get(), host.c_str(), parts.nPort, 0));
     if (!connection) return response;
     const DWORD flags = parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
     Handle request(WinHttpOpenRequest(connection.get(), page.post ? L"POST" : L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER,
                                       WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
     if (!request) return response;
+    // A server that takes the request and never answers holds the load until the wait for
+    // the response's head times out, which has a setting of its own.
+    DWORD response_timeout = kReceiveTimeoutMs;
+    WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &response_timeout, sizeof response_timeout);
     std::wstring current = wide_url;
     WinHttpSetStatusCallback(request.get(), FollowRedirect, WINHTTP_CALLBACK_FLAG_REDIRECT, 0);
     std::wstring headers;

@@ -3,6 +3,7 @@ loads it: real page loads against the fake web service, link buttons, injected q
 popups over the automation channel, and the local HTTP server."""
 import selectors
 import socket
+import threading
 import time
 from pathlib import Path
 
@@ -88,6 +89,27 @@ def test_load_end_without_a_response_has_status_zero(start_host, free_port, auto
     assert host.wait_event("OnLoadEnd")["status"] == 0
     assert automation_channel.wait("load")["status"] == 0
     assert wine.wait_until(lambda: shows_notice("无法连接到服务器，请检查网络")), window_texts()
+    assert host.close() == 0
+
+
+@pytest.fixture
+def silent_server():
+    """A loopback port that takes connections and never answers; closed at the test's end."""
+    server = socket.create_server(("127.0.0.1", 0))
+    taken = []
+    threading.Thread(target=lambda: taken.append(server.accept()), daemon=True).start()
+    yield server.getsockname()[1]
+    for connection, _ in taken:
+        connection.close()
+    server.close()
+
+
+def test_a_server_that_never_answers_times_the_load_out(start_host, silent_server, automation_channel):
+    host = start_host(f"http://127.0.0.1:{silent_server}/")
+    # The wait for an answer lasts half a minute.
+    assert host.wait_event("OnLoadEnd", timeout=90)["status"] == 0
+    assert automation_channel.wait("load")["status"] == 0
+    assert wine.wait_until(lambda: shows_notice("连接超时，服务器没有响应")), window_texts()
     assert host.close() == 0
 
 
