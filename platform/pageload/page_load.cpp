@@ -75,6 +75,7 @@ LoadFailure FailureOf(DWORD error) {
 PageResponse LoadPage(const PageRequest& page) {
     PageResponse response;
     response.url = page.url;
+    // Each early return below leaves the failure that stands at that point.
     response.failure = LoadFailure::kNotWebAddress;
     const std::wstring wide_url = WideFromPageText(page.url);
     URL_COMPONENTS parts = {};
