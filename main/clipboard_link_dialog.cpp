@@ -5,6 +5,7 @@
 #include "clipboard_watcher.h"
 #include "page_bridge.h"
 #include "program_globals.h"
+#include "program_icon_picture.h"
 #include "regex_matcher.h"
 #include "window_shadow.h"
 
@@ -53,6 +54,7 @@ std::string FindLink(const std::string& text) {
 
 void OnDialogCreated() {
     SetWindowShadow(clipboard_link_dialog.handle(), 0xA8A8A8);
+    clipboard_link_dialog["图片框1"].SetPicture(ProgramIconPicture());
     for (const char* name : {"标签1", "标签2", "btn_open_magnet"})
         clipboard_link_dialog[name].SetFontFace(private_font.face);
 }

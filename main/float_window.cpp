@@ -25,8 +25,10 @@ using forms::ControlKind;
 // The fill first, so the text label is created above it.
 const forms::ControlRow kFloatControls[] = {
     {"bg_progress", ControlKind::kLabel, "", 0, 55, 55, 55},
-    // In the middle, where the round corners cut nothing off.
-    {"bq_speed", ControlKind::kTransparentLabel, "", 0, 0, 54, 54, "0M/S", forms::kHandCursor | forms::kCentredText},
+    // In the middle, where the round corners cut nothing off, and smaller where a speed
+    // such as "1023.9KB/S" would be wider than the ball.
+    {"bq_speed", ControlKind::kTransparentLabel, "", 0, 0, 54, 54, "0M/S",
+     forms::kHandCursor | forms::kCentredText | forms::kFitText},
     {"下载菜单", ControlKind::kPopupMenu},
     {"显示主界面", ControlKind::kMenuItem, "下载菜单", 0, 0, 0, 0, "显示主界面"},
     {"隐藏浮窗", ControlKind::kMenuItem, "下载菜单", 0, 0, 0, 0, "隐藏浮窗"},
@@ -110,10 +112,8 @@ void AttachFloatHandlers() {
     float_window.On("bq_speed", forms::Event::kLeftReleased, OnSpeedReleased);
     float_window.On("bq_speed", forms::Event::kCaptureLost, [](const forms::ControlEvent&) { OnSpeedCaptureLost(); });
     float_window.On("bq_speed", forms::Event::kRightPressed, [](const forms::ControlEvent&) { OnSpeedRightPressed(); });
-    float_window.On("显示主界面", forms::Event::kClicked, [](const forms::ControlEvent&) {
-        main_window.Show();
-        SetFocus(main_window.handle());
-    });
+    // Brought back as the tray does: a minimised window only shown would stay minimised.
+    float_window.On("显示主界面", forms::Event::kClicked, [](const forms::ControlEvent&) { ShowMainWindow(); });
     float_window.On("隐藏浮窗", forms::Event::kClicked, [](const forms::ControlEvent&) { OnHideChosen(); });
     float_window.On("退出程序", forms::Event::kClicked, [](const forms::ControlEvent&) {
         ConfirmExit(download_manager.running_count > 0);

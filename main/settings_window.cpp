@@ -5,6 +5,7 @@
 #include "magnet_association.h"
 #include "message_box.h"
 #include "program_globals.h"
+#include "program_icon_picture.h"
 #include "program_services.h"
 #include "settings_record.h"
 #include "window_shadow.h"
@@ -62,6 +63,7 @@ void OnSettingsWindowCreated() {
     for (const char* name : {"标签1", "btn_set_down", "btn_set_system", "标签2", "标签3"})
         settings_window[name].SetFontFace(private_font.face);
     settings_window["bg_bar"].SetBackground(kBarColour);
+    settings_window["图片框1"].SetPicture(ProgramIconPicture());
     forms::Control& close = settings_window["btn_close_setting"];
     close.SetPicture(CloseNormalPicture());
     close.SetStatePicture(forms::ButtonState::kHover, CloseHoverPicture());

@@ -16,7 +16,8 @@ constexpr COLORREF kNoticeColour = 0xE17100;  // RGB #0071E1
 constexpr COLORREF kErrorColour = 0x7600EC;   // RGB #EC0076
 
 const forms::ControlRow kToastControls[] = {
-    {"bq_txt", ControlKind::kTransparentLabel, "", 0, 0, 100, 35, "", forms::kHandCursor},
+    // The notice on one line in the middle of the box's height.
+    {"bq_txt", ControlKind::kTransparentLabel, "", 0, 0, 100, 35, "", forms::kHandCursor | forms::kCentredText},
     {"时钟1", ControlKind::kTimer},
 };
 

@@ -55,7 +55,7 @@ const forms::ControlRow kPlayerControls[] = {
     {"btn_huazhi", ControlKind::kImageButton, "bg_btns", 488, 15, 35, 35, "画质增强", kHidden | kHandCursor},
     {"btn_speed", ControlKind::kImageButton, "bg_btns", 608, 24, 52, 21, "倍速", kHandCursor},
     {"btn_volume", ControlKind::kImageButton, "bg_btns", 672, 18, 35, 35, "音量", kPictureOnly | kHandCursor},
-    {"bar_volume", ControlKind::kTrackBar, "bg_btns", 712, 24, 100, 20, "", kHandCursor},
+    {"bar_volume", ControlKind::kTrackBar, "bg_btns", 712, 24, 100, 20, "", kJumpToClick | kHandCursor},
     {"btn_cancle_full", ControlKind::kImageButton, "bg_btns", 832, 18, 35, 35, "退出",
      kPictureOnly | kHidden | kHandCursor},
     {"btn_full", ControlKind::kImageButton, "bg_btns", 848, 18, 35, 35, "全屏", kPictureOnly | kHandCursor},

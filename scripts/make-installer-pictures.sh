@@ -27,13 +27,15 @@ slogan() {
 slogan "你的下载伴侣" slogan.png
 slogan "精彩即刻开始" slogan_done.png
 
-button() {  # text colour file
+button() {  # text colour file [words' colour]
   convert -size 200x60 xc:none -fill "$2" -draw "roundrectangle 1,1 198,58 28,28" \
-    -font "$font" -pointsize 24 -fill '#1b2a4a' -gravity center -annotate +0+0 "$1" \
+    -font "$font" -pointsize 24 -fill "${4:-#1b2a4a}" -gravity center -annotate +0+0 "$1" \
     -strip -define png:color-type=6 "$out/$3"
 }
 button "一键安装" white install_normal.png
 button "一键安装" '#d0d0d0' install_hover.png
+# Disabled (the agreement unticked): faint over the background, with pale words.
+button "一键安装" 'rgba(255,255,255,0.3)' install_disabled.png 'rgba(255,255,255,0.6)'
 button "立即体验" white launch_normal.png
 button "立即体验" '#d0d0d0' launch_hover.png
 

@@ -4,6 +4,7 @@
 #include "browser_window.h"
 #include "engine.h"
 #include "html_links.h"
+#include "load_notice.h"
 #include "objects.h"
 #include "page_load.h"
 
@@ -109,7 +110,10 @@ BrowserView BrowserImpl::View(int links_generation_shown) const {
     std::lock_guard<std::mutex> lock(mutex_);
     BrowserView view;
     view.links_generation = links_generation_;
-    if (links_generation_ != links_generation_shown) view.links = links_;
+    if (links_generation_ != links_generation_shown) {
+        view.links = links_;
+        view.notice = notice_;
+    }
     return view;
 }
 
@@ -133,7 +137,8 @@ void BrowserImpl::Navigate(const std::string& url) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (closed_) return;
         url_ = page.url;
-        links_ = FindSchemeLinks(page.body, kQueryScheme, kMaxLinks);
+        notice_ = LoadFailureNotice(page);
+        links_ = notice_.empty() ? FindSchemeLinks(page.body, kQueryScheme, kMaxLinks) : std::vector<PageLink>{};
         ++links_generation_;
     }
     Refresh();

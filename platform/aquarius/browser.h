@@ -31,9 +31,11 @@ private:
     BrowserImpl& browser_;
 };
 
-// What the window shows: the page's links with their generation.
+// What the window shows: the page's links, or the notice of a page that could not be
+// loaded, with their generation.
 struct BrowserView {
     std::vector<PageLink> links;
+    std::wstring notice;
     int links_generation = 0;
 };
 
@@ -59,7 +61,7 @@ public:
     void WindowDestroyed();
     // No callback after this; the window is destroyed on its own thread.
     void Close();
-    // The links only when their generation is not the one shown.
+    // The links and the notice only when their generation is not the one shown.
     BrowserView View(int links_generation_shown) const;
 
     // On the callback thread.
@@ -85,6 +87,7 @@ private:
     bool closed_ = false;
     std::string url_;
     std::vector<PageLink> links_;
+    std::wstring notice_;
     int links_generation_ = 0;
 };
 

@@ -21,9 +21,11 @@ constexpr UINT kOpenPopupMessage = WM_APP + 4;
 constexpr int kFirstLinkId = 100;
 constexpr int kLineHeight = 24;
 constexpr int kGap = 4;
+constexpr int kNoticeLines = 3;
 
 struct WindowData final : pageload::WindowState {
     BrowserRef browser;
+    HWND notice = nullptr;  // in place of the buttons while the page could not be loaded
     std::vector<HWND> buttons;
     std::vector<PageLink> links;
     int links_generation = 0;
@@ -48,6 +50,7 @@ WindowData* DataOf(HWND window) { return static_cast<WindowData*>(pageload::Stat
 void Layout(HWND window, WindowData& data) {
     RECT client;
     GetClientRect(window, &client);
+    if (data.notice) MoveWindow(data.notice, kGap, kGap, client.right - 2 * kGap, kNoticeLines * kLineHeight, TRUE);
     int top = kGap;
     for (HWND button : data.buttons) {
         MoveWindow(button, kGap, top, client.right / 2 - 2 * kGap, kLineHeight, TRUE);
@@ -60,6 +63,8 @@ void Sync(HWND window, WindowData& data) {
     if (view.links_generation == data.links_generation) return;
     for (HWND button : data.buttons) DestroyWindow(button);
     data.buttons.clear();
+    if (data.notice) DestroyWindow(data.notice);
+    data.notice = view.notice.empty() ? nullptr : MakeControl(window, L"STATIC", SS_LEFT, 0, view.notice);
     data.links = view.links;
     data.links_generation = view.links_generation;
     for (size_t i = 0; i < data.links.size(); ++i) {
@@ -94,6 +99,10 @@ LRESULT HandleMessage(HWND window, WindowData& data, UINT message, WPARAM wparam
     case kRefreshMessage:
         Sync(window, data);
         return 0;
+    case WM_CTLCOLORSTATIC:
+        // The notice stands on the page's white, not on a dialog's grey.
+        SetBkColor(reinterpret_cast<HDC>(wparam), GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
     case kCloseMessage:
         DestroyWindow(window);
         return 0;

@@ -1,6 +1,7 @@
 // A browser's window, owned by the thread that makes it (the program's UI thread): the
-// page's "velmora://" links as buttons. A pressed link, a right click and a chosen menu
-// item are handed to the callback thread.
+// page's "velmora://" links as buttons, or in place of a page that could not be loaded a
+// notice of why. A pressed link, a right click and a chosen menu item are handed to the
+// callback thread.
 #pragma once
 #include <windows.h>
 

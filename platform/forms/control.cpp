@@ -85,6 +85,7 @@ Control::Control(Form& form, const ControlRow& row, Control* parent, int id)
     if (row.flags & kDisabled) EnableWindow(window_, FALSE);
     if (row.flags & kHandCursor) SetCursor(Cursor::kHand);
     centred_text_ = (row.flags & kCentredText) != 0;
+    fit_text_ = (row.flags & kFitText) != 0;
     jump_to_click_ = kind_ == ControlKind::kTrackBar && (row.flags & kJumpToClick) != 0;
     picture_only_ = (row.flags & kPictureOnly) != 0;
     tab_strip_ = (row.flags & kNoTabStrip) == 0;
@@ -134,8 +135,10 @@ void Control::CreateWindowFor(const ControlRow& row, HWND parent_window) {
             break;
         case ControlKind::kEdit:
             window_class = L"EDIT";
-            style |= WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
-            if (row.flags & kMultiLine) style |= ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
+            style |= WS_BORDER | WS_TABSTOP;
+            // Several lines wrap at the box's width, so a long text stays inside it; one line
+            // scrolls along with the caret.
+            style |= (row.flags & kMultiLine) ? ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN : ES_AUTOHSCROLL;
             break;
         case ControlKind::kDropDownList:
             window_class = L"COMBOBOX";
@@ -471,7 +474,10 @@ void Control::PaintSelf(HDC target) const {
     PaintBackground(dc, {0, 0}, {rect.right, rect.bottom});
     if (kind_ != ControlKind::kLabel && kind_ != ControlKind::kTransparentLabel) return;
     const std::string text = Text();
-    HGDIOBJ previous = SelectObject(dc, Font());
+    // A fitted text keeps a few pixels from both edges, where a round window cuts it off.
+    constexpr int kFitMargin = 3;
+    const OwnedFont fitted(fit_text_ ? FittedFont(Font(), text, rect.right - 2 * kFitMargin) : nullptr);
+    HGDIOBJ previous = SelectObject(dc, fitted.get() ? fitted.get() : Font());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, IsWindowEnabled(window_) ? text_colour_ : GetSysColor(COLOR_GRAYTEXT));
     const UINT layout = centred_text_ ? DT_CENTER | DT_VCENTER | DT_SINGLELINE : DT_LEFT | DT_WORDBREAK;

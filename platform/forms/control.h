@@ -200,6 +200,7 @@ private:
     Cursor cursor_ = Cursor::kArrow;
     bool has_cursor_ = false;
     bool centred_text_ = false;
+    bool fit_text_ = false;
     bool jump_to_click_ = false;
     bool picture_only_ = false;
     bool tab_strip_ = true;

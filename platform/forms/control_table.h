@@ -37,11 +37,12 @@ enum ControlFlags : unsigned {
     kHidden = 1,       // not visible at first
     kDisabled = 2,     // not enabled at first
     kHandCursor = 4,   // shows the hand cursor
-    kMultiLine = 8,    // an edit box of several lines
+    kMultiLine = 8,    // an edit box of several lines, wrapped at its width
     kCentredText = 16, // a label's text on one line in its middle
     kNoTabStrip = 32,  // a tab control whose pages the program alone switches: no tabs shown
     kJumpToClick = 64, // a track bar that a press beside its thumb moves to the point pressed
     kPictureOnly = 128, // a button whose picture shows what it does: its text names it, undrawn
+    kFitText = 256,    // a label's text drawn smaller where needed, so that it fits its width
 };
 
 struct ControlRow {

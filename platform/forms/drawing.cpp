@@ -36,6 +36,23 @@ SIZE MeasureText(HFONT font, const std::string& text) {
     return size;
 }
 
+HFONT FittedFont(HFONT font, const std::string& text, int width) {
+    constexpr int kSmallestCell = 8;
+    const SIZE size = MeasureText(font, text);
+    if (size.cx <= width || size.cx <= 0) return nullptr;
+    LOGFONTA shape = {};
+    if (!GetObjectA(font, sizeof shape, &shape)) return nullptr;
+    shape.lfWidth = 0;
+    // The text's width follows the cell's height: start where it would just fit, and step
+    // down while rounding leaves it wider.
+    for (int cell = std::max<int>(kSmallestCell, size.cy * width / size.cx);; --cell) {
+        shape.lfHeight = cell;
+        HFONT smaller = CreateFontIndirectA(&shape);
+        if (!smaller || cell == kSmallestCell || MeasureText(smaller, text).cx <= width) return smaller;
+        DeleteObject(smaller);
+    }
+}
+
 std::string WindowText(HWND window) {
     if (!window) return "";
     std::string text(static_cast<size_t>(GetWindowTextLengthA(window)) + 1, '\0');

@@ -15,6 +15,9 @@ void FillColour(HDC dc, const RECT& rect, COLORREF colour);
 uint32_t ArgbFromColorref(COLORREF colour, unsigned alpha = 255);
 // Width and height of a single-line text in the font.
 SIZE MeasureText(HFONT font, const std::string& text);
+// A smaller copy of the font in which the single-line text is at most width pixels wide (or
+// the smallest legible one); null when the font itself fits.
+HFONT FittedFont(HFONT font, const std::string& text, int width);
 // A window's text as GBK.
 std::string WindowText(HWND window);
 

@@ -12,10 +12,14 @@ struct PageRequest {
     std::string body;
 };
 
+// Why a load got no response.
+enum class LoadFailure { kNone, kNotWebAddress, kNoConnection, kTimedOut, kOther };
+
 struct PageResponse {
     int status = 0;      // 0: no response, or not an http/https address
     std::string url;     // after redirects
     std::string body;    // at most kMaxPageBytes
+    LoadFailure failure = LoadFailure::kNone;  // kNone whenever a status came back
 };
 
 constexpr size_t kMaxPageBytes = 8 * 1024 * 1024;

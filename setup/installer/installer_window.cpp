@@ -31,10 +31,11 @@ const forms::ControlRow kInstallerControls[] = {
     {"标签1", forms::ControlKind::kLabel, "", 488, 56, 80, 24, "", forms::kHidden},
 };
 
-void SetButtonPictures(skin::Element& button, const char* normal, const char* hover) {
+// Without a disabled picture of its own a button looks the same disabled.
+void SetButtonPictures(skin::Element& button, const char* normal, const char* hover, const char* disabled = nullptr) {
     const Bytes n = LoadInstallerResource(normal);
     const Bytes h = LoadInstallerResource(hover);
-    button.SetPictures(n, h, h, n);  // disabled: the normal picture
+    button.SetPictures(n, h, h, disabled ? LoadInstallerResource(disabled) : n);
 }
 
 }  // namespace
@@ -105,7 +106,7 @@ void BuildInstallerWindow() {
 
     SetButtonPictures(k.close_button, "CLOSE_NORMAL", "CLOSE_HOVER");
     SetButtonPictures(k.minimise_button, "MINIMISE_NORMAL", "MINIMISE_HOVER");
-    SetButtonPictures(k.install_button, "INSTALL_NORMAL", "INSTALL_HOVER");
+    SetButtonPictures(k.install_button, "INSTALL_NORMAL", "INSTALL_HOVER", "INSTALL_DISABLED");
     SetButtonPictures(k.browse_button, "FOLDER", "FOLDER");
     SetButtonPictures(k.launch_button, "LAUNCH_NORMAL", "LAUNCH_HOVER");
     k.agreement_check.SetChecked(true);
@@ -116,6 +117,8 @@ void BuildInstallerWindow() {
     for (skin::Element* button : {&k.install_button, &k.minimise_button, &k.close_button})
         button->on_click = [](skin::Element& clicked) { OnInstallerButtonClick(clicked.name()); };
     k.browse_button.on_click = [](skin::Element&) { OnBrowseInstallFolder(); };
+    // Nothing is installed without the user's agreement: unticked, the install button is disabled.
+    k.agreement_check.on_click = [](skin::Element& box) { installer_kit->install_button.SetEnabled(box.IsChecked()); };
     k.launch_button.on_click = [](skin::Element&) { LaunchAndClose(); };
 
     k.title_label.Create(k.window_host, skin::Kind::kLabel, "title_label", 5, 5, 150, 30,

@@ -3,6 +3,7 @@ loads it: real page loads against the fake web service, link buttons, injected q
 popups over the automation channel, and the local HTTP server."""
 import selectors
 import socket
+import threading
 import time
 from pathlib import Path
 
@@ -40,12 +41,20 @@ def link_buttons():
     return [text for kind, text in window_texts() if kind.lower() == "button"]
 
 
-@pytest.mark.parametrize("path,status,final_path", [
-    ("/", 200, "/"),
-    ("/missing", 404, "/missing"),
-    ("/moved", 200, "/"),        # redirects are followed; the frame shows where they led
+def shows_notice(reason):
+    """Whether the window shows, in place of the page, the notice that it could not be opened,
+    with the reason and that a refresh tries again."""
+    text = wine.drive("texts", CAPTION)
+    return all(part in text for part in ("页面无法打开", "原因：" + reason, "点击“刷新”重试"))
+
+
+@pytest.mark.parametrize("path,status,final_path,reason", [
+    ("/", 200, "/", None),
+    ("/missing", 404, "/missing", "服务器返回错误（HTTP 404）"),
+    ("/moved", 200, "/", None),        # redirects are followed; the frame shows where they led
 ])
-def test_load_end_carries_the_real_status(start_host, web_service, automation_channel, path, status, final_path):
+def test_load_end_carries_the_real_status(start_host, web_service, automation_channel, path, status, final_path,
+                                          reason):
     web_service.pages["/moved"] = fake_service.Reply(302, b"", headers={"Location": "/"})
     host = start_host(path)
     final_url = web_service.url(final_path)
@@ -60,8 +69,15 @@ def test_load_end_carries_the_real_status(start_host, web_service, automation_ch
     request = web_service.wait_for_request(path)
     assert request.headers["User-Agent"] == "velmora_host_test"
     assert request.headers["Accept-Language"] == "zh-CN"
-    # The address and status are reported, not shown.
+    # The address and status are reported, not shown; an error status gives the notice in
+    # place of the page, and the main page's links with it.
     assert not [text for _, text in window_texts() if final_url in text or f"[{status}]" in text], window_texts()
+    if reason:
+        assert wine.wait_until(lambda: shows_notice(reason)), window_texts()
+        assert link_buttons() == []
+    else:
+        assert wine.wait_until(lambda: len(link_buttons()) == 4), window_texts()
+        assert not shows_notice("")
     assert (host.log_path.parent / "Cache").is_dir() and (host.log_path.parent / "UserData").is_dir()
     assert host.close() == 0
     assert host.events("shutdown")
@@ -72,6 +88,28 @@ def test_load_end_without_a_response_has_status_zero(start_host, free_port, auto
     host = start_host(url)
     assert host.wait_event("OnLoadEnd")["status"] == 0
     assert automation_channel.wait("load")["status"] == 0
+    assert wine.wait_until(lambda: shows_notice("无法连接到服务器，请检查网络")), window_texts()
+    assert host.close() == 0
+
+
+@pytest.fixture
+def silent_server():
+    """A loopback port that takes connections and never answers; closed at the test's end."""
+    server = socket.create_server(("127.0.0.1", 0))
+    taken = []
+    threading.Thread(target=lambda: taken.append(server.accept()), daemon=True).start()
+    yield server.getsockname()[1]
+    for connection, _ in taken:
+        connection.close()
+    server.close()
+
+
+def test_a_server_that_never_answers_times_the_load_out(start_host, silent_server, automation_channel):
+    host = start_host(f"http://127.0.0.1:{silent_server}/")
+    # The wait for an answer lasts half a minute.
+    assert host.wait_event("OnLoadEnd", timeout=90)["status"] == 0
+    assert automation_channel.wait("load")["status"] == 0
+    assert wine.wait_until(lambda: shows_notice("连接超时，服务器没有响应")), window_texts()
     assert host.close() == 0
 
 

@@ -2,7 +2,7 @@
 dialog and go to the page from there, while another program of the clipboard viewer chain
 keeps hearing of every change, before, while and after the program runs."""
 import wine
-from main_program import CAPTION, CLIPBOARD_DIALOG, TRAY_MENU, magnet_texts, start_ready
+from main_program import CAPTION, CLIPBOARD_DIALOG, TRAY_MENU, magnet_texts, shows_program_icon, start_ready
 
 HASH = "0123456789abcdef0123456789abcdef01234567"
 OTHER_HASH = "89abcdef0123456789abcdef0123456789ABCDEF"
@@ -25,6 +25,28 @@ class Viewer:
         notices = self.lines().count("notice " + text)
         wine.drive("copy", text)
         assert wine.wait_until(lambda: self.lines().count("notice " + text) > notices, timeout=30), text
+
+
+def text_height(rect):
+    """How many rows lie between the first and the last row of dark text inside a screen
+    rectangle, its border left out (0: no text)."""
+    left, top, width, height = rect
+    pixels = wine.screen_pixels(left + 2, top + 2, width - 4, height - 4)
+    row_bytes = (width - 4) * 3
+    inked = [row for row in range(height - 4)
+             if any(max(pixels[at:at + 3]) < 128 for at in range(row * row_bytes, (row + 1) * row_bytes, 3))]
+    return inked[-1] - inked[0] + 1 if inked else 0
+
+
+def settled_text_height(window, name):
+    """The control's text height once two looks agree: it may still be painting when first seen."""
+    looks = []
+
+    def settled():
+        looks.append(text_height(window.screen_rect(name)))
+        return looks[-1] > 0 and looks[-2:] == [looks[-1]] * 2
+    assert wine.wait_until(settled), looks
+    return looks[-1]
 
 
 def dialog_shows(text):
@@ -64,9 +86,18 @@ def test_copied_links_are_offered_and_the_chain_stays_whole(run_folder, started,
     dialog.click("btn_open_magnet")
     assert magnet_texts([automation_channel.wait("script")]) == [edited]
     assert wine.wait_until(lambda: dialog.rect()[4] == 0)
-    # Its close button hides it as well.
+    # The title bar shows the programs' icon. A hash fits on one line of the box; a link
+    # longer than the box is wide wraps onto a second line inside it, rather than running on
+    # past its edge.
+    viewer.copy(HASH)
+    assert dialog_shows(HASH)
+    assert shows_program_icon(dialog.screen_rect("图片框1")), "the title bar lacks the program's icon"
+    one_line = settled_text_height(dialog, "input_magnet")
     viewer.copy(f"magnet:?xt=urn:btih:{OTHER_HASH}")
     assert dialog_shows(f"magnet:?xt=urn:btih:{OTHER_HASH}")
+    assert wine.wait_until(lambda: text_height(dialog.screen_rect("input_magnet")) > one_line * 1.5), \
+        (one_line, text_height(dialog.screen_rect("input_magnet")))
+    # Its close button hides it as well.
     dialog.click("关闭1")
     assert wine.wait_until(lambda: dialog.rect()[4] == 0)
     # Escape pressed on the keyboard hides it too, once a click made it the foreground window.

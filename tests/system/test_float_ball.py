@@ -7,7 +7,7 @@ import pytest
 import servers
 import wine
 from fake_service import query_link
-from main_program import CAPTION, DOWNLOAD_DIALOGS, config, start_main, end_session, wait_for_toast
+from main_program import CAPTION, DOWNLOAD_DIALOGS, config, start_main, end_session, toast, wait_for_toast
 from test_download_window import ask, last_rows, native, program, row_of  # noqa: F401 (program: the ready program)
 
 BALL = "Velmora下载器悬浮窗"
@@ -21,6 +21,18 @@ def place(caption):
 def stored_place(run_folder):
     system = config(run_folder)["system"] if config(run_folder).has_section("system") else {}
     return system.get("float_x"), system.get("float_y")
+
+
+# The widest texts of each unit the download poll can give the ball, and one it cut before.
+WIDEST_SPEEDS = ["1023B/S", "999.9KB/S", "1023.9KB/S", "1023.9MB/S", "1023.9GB/S", "1023.9TB/S", "275.5KB/S"]
+
+
+def ink_columns(ball):
+    """The columns of the ball's middle rows (clear of its round corners) that show more than
+    the white of an empty ball: its text."""
+    left, top = ball.rect()[:2]
+    shot = wine.screen_pixels(left, top + 10, 54, 34)
+    return sorted({(i // 3) % 54 for i in range(0, len(shot), 3) if min(shot[i:i + 3]) < 200})
 
 
 def test_ball_place_drag_and_menu(run_folder, started, program_env):
@@ -42,12 +54,27 @@ def test_ball_place_drag_and_menu(run_folder, started, program_env):
     assert wine.wait_until(lambda: stored_place(run_folder) == ("400", "300")), stored_place(run_folder)
     assert place(BACK)[:2] == (1517, 297)
 
-    # "显示主界面" shows the hidden main window.
-    wine.Window(CAPTION).click("关闭1")
-    assert wine.wait_until(lambda: place(CAPTION)[4] == 0)
-    ball.click("bq_speed", "right")
-    wine.choose_menu("显示主界面")
-    assert wine.wait_until(lambda: place(CAPTION)[4] == 1)
+    # Every speed text fits inside the ball: none touches its edges, where the round window
+    # would cut it.
+    for text in WIDEST_SPEEDS:
+        wine.drive("settext", BALL, "bq_speed", " ")
+        assert wine.wait_until(lambda: not ink_columns(ball)), ink_columns(ball)
+        wine.drive("settext", BALL, "bq_speed", text)
+        assert wine.wait_until(lambda: ink_columns(ball)), text
+        columns = ink_columns(ball)
+        assert min(columns) >= 2 and max(columns) <= 51, (text, min(columns), max(columns))
+
+    # "显示主界面" brings a hidden or minimised main window back, restored and holding the
+    # keyboard focus.
+    main = wine.Window(CAPTION)
+    back = lambda: place(CAPTION)[4] == 1 and main.state("-")["minimised"] == 0 and main.focus() != ""
+    for leave, left in (("关闭1", lambda: place(CAPTION)[4] == 0),
+                        ("最小化1", lambda: main.state("-")["minimised"] == 1)):
+        main.click(leave)
+        assert wine.wait_until(left), leave
+        ball.click("bq_speed", "right")
+        wine.choose_menu("显示主界面")
+        assert wine.wait_until(back), (leave, main.state("-"), main.focus())
 
     # "退出程序" with no task running ends the program without a question.
     ball.click("bq_speed", "right")
@@ -61,6 +88,10 @@ def test_ball_place_drag_and_menu(run_folder, started, program_env):
     ball.click("bq_speed", "right")
     wine.choose_menu("隐藏浮窗")
     assert wait_for_toast("浮窗已关闭，可在设置中打开")
+    # The notice's white text stands in the middle of its height (read while it is up, and
+    # maybe still painting when first seen).
+    middle = lambda rows: rows and abs((rows[0] + rows[-1]) / 2 - 17) <= 3
+    assert wine.wait_until(lambda: middle(toast_text_rows()), timeout=2.5, interval=0.05), toast_text_rows()
     assert place(BALL)[4] == 0 and place(BACK)[4] == 0
     assert config(run_folder)["system"]["show_float"] == "0"
     assert end_session(program) == 0
@@ -68,6 +99,13 @@ def test_ball_place_drag_and_menu(run_folder, started, program_env):
     program = start_main(started, run_folder, program_env)
     assert place(BALL)[4] == 0 and place(BACK)[4] == 0
     assert end_session(program) == 0
+
+
+def toast_text_rows():
+    """The rows of the notice that show its white text, read on the screen while it is up."""
+    left, top, width, height = toast()[2]
+    shot = wine.screen_pixels(left, top, width, height)
+    return sorted({i // 3 // width for i in range(0, len(shot), 3) if min(shot[i:i + 3]) > 200})
 
 
 SIZE = 8 << 20

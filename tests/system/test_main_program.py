@@ -188,6 +188,24 @@ def test_the_page_shows_no_address_line(run_folder, started, program_env, web_se
     assert end_session(program) == 0
 
 
+def test_a_page_that_cannot_be_opened_says_why_and_refresh_tries_again(run_folder, started, program_env,
+                                                                       web_service, automation_channel):
+    web_service.pages["/"] = fake_service.Reply(503, b"<html><body>busy</body></html>")
+    program = start_main(started, run_folder, program_env)
+    automation_channel.wait("load", url=web_service.base_url, status=503, timeout=60)
+    window = wine.Window(CAPTION)
+    notice = lambda: [part in wine.drive("texts", CAPTION) for part in
+                      ("页面无法打开", "原因：服务器返回错误（HTTP 503）", "点击“刷新”重试")]
+    assert wine.wait_until(lambda: all(notice())), wine.drive("texts", CAPTION)
+    # 刷新 loads the page again: once the service answers, the page replaces the notice.
+    web_service.pages["/"] = fake_service.page_with_anchors(("velmora://play/00", "播放"), title="home")
+    window.click("btn_refresh")
+    automation_channel.wait("load", url=web_service.base_url, status=200)
+    assert wine.wait_until(lambda: ("Button", "播放") in window.visible_texts()), window.visible_texts()
+    assert not any(notice()), wine.drive("texts", CAPTION)
+    assert end_session(program) == 0
+
+
 @pytest.mark.parametrize("path,status,body", [
     ("/one", "HTTP/1.1 500 Internal Server Error", "system error"),
     ("/", "HTTP/1.1 500 Internal Server Error", "system error"),

@@ -458,8 +458,23 @@ def test_keys_pressed_on_the_keyboard_reach_the_video(start, run_folder):
     assert p.channel.wait("call", call="SetPosition")["position"] == (paused_at + 10) * 1000
 
 
+# Points of the volume bar as shares of its width, each far from the one before (a press on
+# the thumb, at 80 at first, grabs it).
+VOLUME_CLICKS = [0.25, 0.75, 0.05, 0.95]
+
+
 def test_mute_saves_volume_zero(start, run_folder):
     p = start(argument_for(player.media_file(run_folder)), config="[play]\nshowed_desp=1\n")
+    # A click on the volume bar sets the volume under the mouse, and saves it.
+    width = p.window.rect("bar_volume")[2]
+    for share in VOLUME_CLICKS:
+        x = int(width * share)
+        volume = x * 100 // width
+        p.bar_click("bar_volume", x, 10)
+        assert wine.wait_until(lambda: p.window.state("bar_volume")["value"] == volume), \
+            (share, p.window.state("bar_volume"))
+        assert wine.wait_until(lambda: play_value(run_folder, "volume") == str(volume)), share
+        assert wine.wait_until(lambda: p.calls("SetVolume")[-1]["volume"] == volume), share
     p.bar_click("btn_volume")
     assert wine.wait_until(lambda: play_value(run_folder, "volume") == "0")
     assert p.calls("SetVolume")[-1]["volume"] == 0

@@ -4,8 +4,8 @@ import pytest
 
 import wine
 from fake_service import query_link
-from main_program import (CAPTION, DOWNLOAD_DIALOGS, config, end_session, start_main, start_ready, toast,
-                          wait_for_toast)
+from main_program import (CAPTION, DOWNLOAD_DIALOGS, config, end_session, shows_program_icon, start_main,
+                          start_ready, toast, wait_for_toast)
 from test_download_window import ask, last_rows, shown
 from test_magassoc import USER_KEY, export, open_command, our_command
 
@@ -71,6 +71,9 @@ BAR = (0x00, 0x71, 0xE1)  # the title bar's blue
 def test_close_cross_and_no_tab_strip(run_folder, started, program_env):
     program = open_settings(run_folder, started, program_env, {})
     window = wine.Window(SETTINGS)
+
+    # The title bar shows the programs' icon.
+    assert shows_program_icon(window.screen_rect("图片框1")), "the title bar lacks the program's icon"
 
     # The close button shows a white cross on the bar, red while the mouse is over it.
     left, top, width, height, _ = window.rect()

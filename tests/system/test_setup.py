@@ -368,6 +368,38 @@ def test_a_folder_that_cannot_hold_the_product_gets_a_box_and_no_install(prefix,
     assert not prefix.keys_exist() and not prefix.desktop_link.exists()
 
 
+def button_ground(window, name):
+    """The colour of a button's picture at its left end, beside its words."""
+    left, top = window.screen_rect(name)[:2]
+    return tuple(wine.screen_pixels(left + 20, top + 30, 1, 1))
+
+
+def test_the_agreement_unticked_leaves_the_install_button_disabled(prefix, installer_copy, started):
+    program = started(installer_copy())
+    window = opened_installer()
+    wine.drive("mouse", 5, 5)  # off the button, which the mouse over it shows grey
+    assert window.state("agreement_check")["checked"] == 1
+    assert wine.wait_until(lambda: button_ground(window, "install_button") == (255, 255, 255))
+    # Unticked: the button shows its disabled look, pale over the blue background...
+    window.click("agreement_check")
+    assert wine.wait_until(lambda: window.state("install_button")["enabled"] == 0)
+    assert wine.wait_until(lambda: button_ground(window, "install_button") != (255, 255, 255))
+    red, green, blue = button_ground(window, "install_button")
+    assert blue > red + 40, (red, green, blue)
+    # ...and a press on it does nothing: the tick that follows it finds the start page as it was.
+    window.click("install_button")
+    window.click("agreement_check")
+    assert wine.wait_until(lambda: window.state("agreement_check")["checked"] == 1)
+    assert window.state("start_page")["visible"] == 1 and window.state("installing_page")["visible"] == 0
+    assert box_texts() is None
+    # Ticked again, it is the install button as before.
+    assert window.state("install_button")["enabled"] == 1
+    assert wine.wait_until(lambda: button_ground(window, "install_button") == (255, 255, 255))
+    window.click("close_button")
+    assert program.wait(timeout=30) == 0
+    assert not prefix.keys_exist() and not prefix.default_folder.exists()
+
+
 def test_browse_cancelled_changes_nothing(prefix, installer_copy, started):
     program = started(installer_copy())
     window = opened_installer()
