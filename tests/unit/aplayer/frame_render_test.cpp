@@ -37,8 +37,8 @@ TEST_P(FrameRender, ConvertsEachFormatToTheSameGreys) {
     Canvas canvas{pixels.data(), 4, 2};
     DrawFrame(Picture(GetParam()), 0, 0, 0, &canvas);
     EXPECT_EQ(pixels[0], Grey(0));
-    EXPECT_EQ(pixels[1], Grey(74));
-    EXPECT_EQ(pixels[2], Grey(167));
+    EXPECT_EQ(pixels[1], Grey(75));
+    EXPECT_EQ(pixels[2], Grey(168));
     EXPECT_EQ(pixels[3], Grey(255));
     EXPECT_EQ(pixels[7], Grey(255));
 }
@@ -51,11 +51,11 @@ TEST(PictureBox, FitsTheAspectOnBlackAndTurnsItWithTheRotation) {
         int width, height, aspect_x, aspect_y, rotation;
         Box box;
     } cases[] = {
-        {900, 410, 4, 3, 0, {176, 0, 546, 410}},
-        {900, 410, 16, 9, 0, {85, 0, 728, 410}},
+        {900, 410, 4, 3, 0, {177, 0, 546, 410}},
+        {900, 410, 16, 9, 0, {86, 0, 728, 410}},
         {900, 410, 900, 410, 0, {0, 0, 900, 410}},   // "full"
         {900, 410, 4, 3, 90, {296, 0, 307, 410}},    // 3:4 once turned
-        {900, 410, 0, 0, 0, {176, 0, 546, 410}},     // the picture's own 320x240
+        {900, 410, 0, 0, 0, {177, 0, 546, 410}},     // the picture's own 320x240
         {400, 900, 16, 9, 180, {0, 337, 400, 225}},
     };
     for (const Case& c : cases) {
