@@ -5,7 +5,8 @@
 #                   picture shows its own frame number as a 4x4 grid of blocks, bit k (from
 #                   the least) in row k/4, column k%4: white for 1, grey for 0. A 440 Hz tone.
 #   tail_index.mp4  the same with its index at its end (not made for streaming).
-#   tracks.mp4      30 s of the same pictures with five audio tracks, tones of 440, 660, 880,
+#   short.mp4       the first 6 s of it.
+#   tracks.mp4      1 min of the same pictures with five audio tracks, tones of 440, 660, 880,
 #                   1100 and 1320 Hz.
 #   demo.mp4        2 min 10 s of a test picture with a tone, for the demonstration.
 set -euo pipefail
@@ -27,13 +28,14 @@ make() {  # make NAME COMMAND...: writes NAME through a partial file
 make frames.mp4 "${ff[@]}" -f lavfi -i "$blocks" -f lavfi -i "sine=frequency=440:sample_rate=44100" -t 150 \
   "${video[@]}" "${audio[@]}" -movflags +faststart
 make tail_index.mp4 "${ff[@]}" -i "$out/frames.mp4" -c copy
+make short.mp4 "${ff[@]}" -i "$out/frames.mp4" -t 6 -c copy -movflags +faststart
 tones=()
 maps=(-map 0:v)
 for i in 0 1 2 3 4; do
   tones+=(-f lavfi -i "sine=frequency=$((440 + 220 * i)):sample_rate=44100")
   maps+=(-map $((i + 1)):a)
 done
-make tracks.mp4 "${ff[@]}" -f lavfi -i "$blocks" "${tones[@]}" "${maps[@]}" -t 30 "${video[@]}" "${audio[@]}" \
+make tracks.mp4 "${ff[@]}" -f lavfi -i "$blocks" "${tones[@]}" "${maps[@]}" -t 60 "${video[@]}" "${audio[@]}" \
   -movflags +faststart
 make demo.mp4 "${ff[@]}" -f lavfi -i "testsrc2=size=640x360:rate=25" \
   -f lavfi -i "sine=frequency=330:sample_rate=44100" -t 130 -c:v libx264 -preset veryfast -g 50 -pix_fmt yuv420p \

@@ -87,16 +87,18 @@ int64_t HttpSource::ReadAt(int64_t offset, void* into, int64_t size) {
     std::unique_lock<std::mutex> hold(mutex_);
     last_read_ = offset;
     changed_.notify_all();  // a paused fetch may go on
-    for (;;) {
+    // A stream that broke off is asked again from where the reader reads: it fails for good
+    // when that does not bring the bytes either.
+    for (int asked = 0;;) {
         if (cancelled_) return -1;
         if (length_known_ && offset >= cache_.length()) return 0;
         if (size <= 0) return 0;
         const size_t got = cache_.Get(offset, static_cast<char*>(into), static_cast<size_t>(size));
         if (got > 0) return static_cast<int64_t>(got);
-        if (failed_) return -1;
         // Bytes not there: wait when the fetch brings them soon, else ask for them.
         const bool coming = fetching_ && fetch_at_ <= offset && offset - fetch_at_ < kNearAhead;
         if (!coming) {
+            if (asked++ == kAsksPerRead) return -1;
             failed_ = false;
             FetchFrom(cache_.FetchPoint(offset));
             if (failed_) return -1;
@@ -111,10 +113,6 @@ int64_t HttpSource::ReadAt(int64_t offset, void* into, int64_t size) {
                    (length_known_ && offset >= cache_.length());
         });
         --waiting_;
-        // A fetch that ended without bringing the byte (it stopped short): the loop asks again
-        // once; a failure stays.
-        if (!fetching_ && !failed_ && !cache_.Has(offset) && !(length_known_ && offset >= cache_.length()))
-            failed_ = true;
     }
 }
 

@@ -372,7 +372,9 @@ void MediaEngine::Tick() {
     } else if (settings_.IsOn(504) && !cues_.empty()) {
         Invalidate();  // the subtitle follows the clock
     }
-    if (presented.ended && state_ == aplayer::kStatePlaying) {
+    // A length a test gave ends the play there too.
+    const bool at_fixed_end = fixed_duration_ms_ >= 0 && playback_->Position() >= fixed_duration_ms_;
+    if ((presented.ended || at_fixed_end) && state_ == aplayer::kStatePlaying) {
         ended_ = true;
         want_play_ = false;
         playback_->Pause();
@@ -450,7 +452,7 @@ int32_t MediaEngine::Duration() {
 int32_t MediaEngine::Position() {
     std::lock_guard<std::mutex> hold(mutex_);
     if (!media_open_ || !playback_) return 0;
-    return static_cast<int32_t>(std::clamp<int64_t>(playback_->Position(), 0, INT32_MAX));
+    return static_cast<int32_t>(std::clamp<int64_t>(playback_->Position(), 0, std::min<int64_t>(DurationMs(), INT32_MAX)));
 }
 
 int32_t MediaEngine::SetPosition(int32_t milliseconds) {

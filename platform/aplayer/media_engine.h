@@ -33,7 +33,8 @@ struct EngineCallbacks {
     aplayer::BufferingCallback buffering = nullptr;
 };
 
-// What the tests set before an engine opens anything (settings, a fixed duration).
+// What the tests set before an engine opens anything (settings; a fixed duration, for a
+// length no test media has: the engine reports it and ends the play there).
 struct EngineSetup {
     std::map<int, std::string> settings;
     int64_t duration_ms = -1;  // -1: the media's own

@@ -162,10 +162,10 @@ TEST_F(PlayerEngineTest, CallbacksComeFromTheEngineThreadInOrder) {
 
 TEST_F(PlayerEngineTest, AfterTheEndTheMediaStaysOpen) {
     engine_.SetConfig(engine_setting_play_speed, "2000");
-    engine_.Open(Media("tracks.mp4"));  // 30 s at twenty times its pace
+    engine_.Open(Media("tracks.mp4"));  // 1 min at twenty times its pace
     ASSERT_TRUE(PumpUntil([] { return !seen.states.empty() && seen.states.back().second == 6; }));
     const int32_t duration = engine_.GetDuration();
-    EXPECT_GE(duration, 30000);
+    EXPECT_GE(duration, 60000);
     EXPECT_GE(engine_.GetPosition(), duration - 1000);
     EXPECT_NE(engine_.Pause(), 0);
     EXPECT_EQ(engine_.GetPosition(), 0);
