@@ -3,7 +3,8 @@
 # calls this; nothing here is committed). Small pictures at a low rate, so tests stay quick:
 #   frames.mp4      2 min 30 s, 320x240 at 25 frames a second, a key frame each second. Each
 #                   picture shows its own frame number as a 4x4 grid of blocks, bit k (from
-#                   the least) in row k/4, column k%4: white for 1, grey for 0. A 440 Hz tone.
+#                   the least) in row k/4, column k%4: white for 1, grey for 0, under a little
+#                   noise that keeps the stream at about 26 KB a second. A 440 Hz tone.
 #   tail_index.mp4  the same with its index at its end (not made for streaming).
 #   short.mp4       the first 6 s of it.
 #   tracks.mp4      1 min of the same pictures with five audio tracks, tones of 440, 660, 880,
@@ -14,7 +15,8 @@ out="$1"
 mkdir -p "$out"
 ff=(ffmpeg -v error -nostdin -y)
 blocks="color=black:s=4x4:r=25,format=gray,geq=lum='if(mod(floor(N/pow(2,X+4*Y)),2),235,80)',scale=320:240:flags=neighbor,format=yuv420p"
-video=(-c:v libx264 -preset veryfast -tune stillimage -g 25 -pix_fmt yuv420p)
+video=(-c:v libx264 -preset veryfast -g 25 -pix_fmt yuv420p)
+noisy=(-vf "noise=alls=12:allf=t" -b:v 160k -maxrate 160k -bufsize 320k)
 audio=(-c:a aac -b:a 48k -ac 1)
 
 make() {  # make NAME COMMAND...: writes NAME through a partial file
@@ -26,7 +28,7 @@ make() {  # make NAME COMMAND...: writes NAME through a partial file
 }
 
 make frames.mp4 "${ff[@]}" -f lavfi -i "$blocks" -f lavfi -i "sine=frequency=440:sample_rate=44100" -t 150 \
-  "${video[@]}" "${audio[@]}" -movflags +faststart
+  "${video[@]}" "${noisy[@]}" "${audio[@]}" -movflags +faststart
 make tail_index.mp4 "${ff[@]}" -i "$out/frames.mp4" -c copy
 make short.mp4 "${ff[@]}" -i "$out/frames.mp4" -t 6 -c copy -movflags +faststart
 tones=()

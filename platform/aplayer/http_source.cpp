@@ -89,7 +89,7 @@ int64_t HttpSource::ReadAt(int64_t offset, void* into, int64_t size) {
     changed_.notify_all();  // a paused fetch may go on
     // A stream that broke off is asked again from where the reader reads: it fails for good
     // when that does not bring the bytes either.
-    for (int asked = 0;;) {
+    for (int broken = 0;;) {
         if (cancelled_) return -1;
         if (length_known_ && offset >= cache_.length()) return 0;
         if (size <= 0) return 0;
@@ -98,7 +98,7 @@ int64_t HttpSource::ReadAt(int64_t offset, void* into, int64_t size) {
         // Bytes not there: wait when the fetch brings them soon, else ask for them.
         const bool coming = fetching_ && fetch_at_ <= offset && offset - fetch_at_ < kNearAhead;
         if (!coming) {
-            if (asked++ == kAsksPerRead) return -1;
+            if (failed_ && broken++ == kAsksPerRead) return -1;
             failed_ = false;
             FetchFrom(cache_.FetchPoint(offset));
             if (failed_) return -1;
@@ -108,7 +108,8 @@ int64_t HttpSource::ReadAt(int64_t offset, void* into, int64_t size) {
         hold.unlock();
         if (on_change_) on_change_();
         hold.lock();
-        changed_.wait(hold, [&] {
+        // Another read may take the fetch elsewhere meanwhile: look again now and then.
+        changed_.wait_for(hold, std::chrono::milliseconds(kLookAgainMs), [&] {
             return cancelled_ || failed_ || cache_.Has(offset) || !fetching_ ||
                    (length_known_ && offset >= cache_.length());
         });

@@ -34,8 +34,9 @@ public:
     static constexpr int64_t kNearAhead = 512 * 1024;
     // The fetch pauses this far ahead of the last read.
     static constexpr int64_t kFetchAhead = 48ll << 20;
-    // Requests one read may make for bytes that do not come.
+    // Requests one read makes again after a fetch that failed.
     static constexpr int kAsksPerRead = 2;
+    static constexpr int kLookAgainMs = 250;
 
     // Calls on_change (on a fetch's thread) whenever bytes arrive, a fetch ends or fails.
     HttpSource(std::string url, std::string cookie, std::function<void()> on_change);

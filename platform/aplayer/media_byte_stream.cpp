@@ -201,11 +201,16 @@ public:
 #undef VELMORA_FORWARD
 
 private:
+    // Whole reads only, short only at the media's end: the demuxer takes a short read for
+    // the end of its data.
     HRESULT ReadAt(BYTE* into, ULONG size, QWORD from, ULONG* read) {
         *read = 0;
-        const int64_t got = source_->ReadAt(static_cast<int64_t>(from), into, size);
-        if (got < 0) return E_FAIL;
-        *read = static_cast<ULONG>(got);
+        while (*read < size) {
+            const int64_t got = source_->ReadAt(static_cast<int64_t>(from + *read), into + *read, size - *read);
+            if (got < 0) return E_FAIL;
+            if (got == 0) break;
+            *read += static_cast<ULONG>(got);
+        }
         return S_OK;
     }
 

@@ -12,6 +12,7 @@
 #include "gbk_codec.h"
 #include "gbk_text.h"
 #include "hex_text.h"
+#include "text_items.h"
 #include "video_input.h"
 
 namespace {
@@ -21,7 +22,7 @@ constexpr UINT kRunJobsMessage = WM_APP + 1;
 constexpr UINT_PTR kPresentTimer = 1;
 constexpr UINT kPresentPeriodMs = 10;
 constexpr int kPercentStep = 5;  // buffering reports rise by at least this much
-constexpr int64_t kPrerollMinBytes = 256 * 1024;
+constexpr int64_t kPrerollMinBytes = 64 * 1024;
 const char kTrackName[] = "\xD2\xF4\xB9\xEC";  // "音轨" in GBK
 
 void RegisterVideoClass() {
@@ -45,16 +46,7 @@ bool StartsWithScheme(const std::string& address, std::string* scheme) {
     return true;
 }
 
-std::vector<std::string> Items(const std::string& text) {
-    std::vector<std::string> items;
-    size_t from = 0;
-    for (;;) {
-        const size_t bar = text.find(';', from);
-        items.push_back(text.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
-        if (bar == std::string::npos) return items;
-        from = bar + 1;
-    }
-}
+std::vector<std::string> Items(const std::string& text) { return SplitText(text, ";"); }
 
 int Number(const std::vector<std::string>& items, size_t index, int otherwise) {
     return index < items.size() && !items[index].empty() ? std::atoi(items[index].c_str()) : otherwise;
@@ -595,6 +587,7 @@ nlohmann::json MediaEngine::Query() {
     settings_.Get(606, &x);
     settings_.Get(607, &y);
     const FrameCounts counts = playback_ ? playback_->counts() : FrameCounts{};
+    const Arrival arrival = playback_ ? playback_->LookAtArrival() : Arrival{};
     return {{"handle", handle_},
             {"state", state_},
             {"position", media_open_ && playback_ ? playback_->Position() : 0},
@@ -606,6 +599,9 @@ nlohmann::json MediaEngine::Query() {
             {"tracks", info_.track_count},
             {"sound", playback_ && playback_->sound_playing()},
             {"frames", {{"decoded", counts.decoded}, {"drawn", counts.drawn}, {"dropped", counts.dropped}}},
+            {"arrival", {{"length", arrival.length}, {"held", arrival.held}, {"fetching", arrival.fetching},
+                         {"fetch_at", arrival.fetch_at}, {"kilobytes_per_second", arrival.kilobytes_per_second},
+                         {"failed", arrival.failed}}},
             {"settings", table},
             {"tip", {{"shown", settings_.IsOn(601) && settings_.IsOn(602)}, {"text", GbkToUtf8(tip)},
                      {"x", std::atoi(x.c_str())}, {"y", std::atoi(y.c_str())}}},

@@ -133,11 +133,16 @@ void MediaPlayback::Decode() {
                 last_time_ = seek;
             }
         }
+        const AudioFormat before = reader_->audio_format();
         if (track >= 0 && reader_->SelectAudioTrack(track)) {
-            sound_.Close();
-            sound_.Open(reader_->audio_format());
-            std::lock_guard<std::mutex> hold(mutex_);
-            if (!playing_) sound_.Pause();
+            // The device stays open for a track of the same format.
+            const AudioFormat now = reader_->audio_format();
+            if (!sound_.is_open() || now.channels != before.channels || now.rate != before.rate) {
+                sound_.Close();
+                sound_.Open(now);
+                std::lock_guard<std::mutex> hold(mutex_);
+                if (!playing_) sound_.Pause();
+            }
         }
         if (seek >= 0) {
             sound_.Reset();

@@ -207,6 +207,10 @@ MediaReader::Sample MediaReader::Next(VideoFrame* frame, AudioBlock* audio) {
             if (kept) return kVideo;
             continue;
         }
+        if (audio_track_ < 0 || stream != audio_streams_[static_cast<size_t>(audio_track_)]) {
+            sample->Release();  // a stream not chosen
+            continue;
+        }
         IMFMediaBuffer* buffer = nullptr;
         if (SUCCEEDED(sample->ConvertToContiguousBuffer(&buffer))) {
             BYTE* bytes = nullptr;

@@ -38,9 +38,10 @@ def media_file(folder, name="clip.mp4", media="frames.mp4"):
 
 def picture_box(pixels, width, height):
     """(left, top, right, bottom) of a 4:3 test picture on its black ground: its sides from a
-    row in the window's upper half, which the control bar never covers."""
+    row in the window's upper half, which the control bar never covers, past the window's
+    edges that lie over the video's sides."""
     row = height // 4
-    columns = [x for x in range(width) if pixels[(row * width + x) * 3] > 40]
+    columns = [x for x in range(8, width - 8) if pixels[(row * width + x) * 3] > 20]
     if not columns:
         return None
     left, right = columns[0], columns[-1] + 1
@@ -62,9 +63,9 @@ def frame_number(pixels, width, height):
         x = left + (right - left) * (bit % 4 * 2 + 1) // 8
         y = top + (bottom - top) * (bit // 4 * 2 + 1) // 8
         level = pixels[(y * width + x) * 3]
-        if level > 200:
+        if level > 180:
             number |= 1 << bit
-        elif not 50 < level < 110:
+        elif not 20 < level < 150:
             return None  # neither white nor grey: not a test picture (a tip over it, say)
     return number
 

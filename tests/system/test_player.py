@@ -479,7 +479,7 @@ def test_buffering_over_a_slow_body(start, web_service, run_folder):
     buffering = [t for t in tips(p) if t.startswith("正在缓冲")]
     assert len(buffering) >= 3 and all(t.endswith("/S") for t in buffering), tips(p)
     assert wine.wait_until(lambda: p.window.text("bq_speed").endswith("KB/S"), 20)
-    p.channel.wait("callback", 30, callback=4)
+    p.channel.wait("callback", 60, callback=4)
 
 
 def test_every_tip_is_cleared_after_it(start, run_folder):
