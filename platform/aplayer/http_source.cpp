@@ -98,10 +98,16 @@ int64_t HttpSource::ReadAt(int64_t offset, void* into, int64_t size) {
         // Bytes not there: wait when the fetch brings them soon, else ask for them.
         const bool coming = fetching_ && fetch_at_ <= offset && offset - fetch_at_ < kNearAhead;
         if (!coming) {
-            if (failed_ && broken++ == kAsksPerRead) return -1;
+            if (failed_ && broken++ == kAsksPerRead) {
+                gave_up_ = true;
+                return -1;
+            }
             failed_ = false;
             FetchFrom(cache_.FetchPoint(offset));
-            if (failed_) return -1;
+            if (failed_) {
+                gave_up_ = true;
+                return -1;
+            }
         }
         ++waiting_;
         wait_offset_ = offset;
@@ -137,6 +143,7 @@ Arrival HttpSource::Look(bool with_map) {
     arrival.fetching = fetching_;
     arrival.whole = length_known_ && cache_.HeldUntil(0) >= cache_.length();
     arrival.failed = failed_;
+    arrival.gave_up = gave_up_;
     arrival.waiting = waiting_ > 0;
     arrival.wait_offset = wait_offset_;
     arrival.fetch_at = fetch_at_;

@@ -21,6 +21,7 @@ struct Arrival {
     bool fetching = false;
     bool whole = false;          // every byte has arrived (and is still held)
     bool failed = false;
+    bool gave_up = false;        // a read failed for good: the stream broke off
     bool waiting = false;        // a read waits for bytes
     int64_t wait_offset = 0;     // where
     int64_t fetch_at = 0;        // the next byte the fetch brings
@@ -67,6 +68,7 @@ private:
     bool fetching_ = false;
     bool started_ = false;          // the current fetch has answered
     bool failed_ = false;
+    bool gave_up_ = false;
     bool cancelled_ = false;
     bool length_known_ = false;
     int64_t last_read_ = 0;

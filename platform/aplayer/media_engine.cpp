@@ -250,6 +250,7 @@ void MediaEngine::CloseMedia() {
     if (playback_) playback_->Stop();
     playback_.reset();
     media_open_ = false;
+    broken_ = false;
     ended_ = false;
     want_play_ = false;
     buffering_ = false;
@@ -258,8 +259,20 @@ void MediaEngine::CloseMedia() {
     ChangeState(aplayer::kStateNothing);
 }
 
-// A media that cannot be opened or decoded, or a stream that broke off.
-void MediaEngine::Fail() { CloseMedia(); }
+// A media that cannot be opened or decoded, or a stream that broke off. One that was
+// playing stays open in state 6 a moment, so that the player's reset (which pauses) takes
+// hold as after an end; the pause, or the next tick after a while, closes it.
+void MediaEngine::Fail() {
+    if (!media_open_ || state_ == aplayer::kStateOpening || !playback_) {
+        CloseMedia();
+        return;
+    }
+    playback_->Pause();
+    broken_ = true;
+    broken_at_ = GetTickCount64();
+    want_play_ = false;
+    ChangeState(aplayer::kStateEnded);
+}
 
 void MediaEngine::RaiseOpened() {
     Enqueue([this] {
@@ -346,8 +359,18 @@ void MediaEngine::UpdateBuffering(const Arrival& arrival) {
 
 void MediaEngine::Tick() {
     if (!playback_) return;
+    if (broken_) {
+        if (GetTickCount64() - broken_at_ >= kBrokenCloseMs) CloseMedia();
+        return;
+    }
     if (playback_->streamed()) {
         const Arrival arrival = playback_->LookAtArrival();
+        // Media Foundation under Wine may wait for ever after a read that failed: a stream
+        // that broke off ends the play here, whatever the reader does.
+        if (arrival.gave_up) {
+            Fail();
+            return;
+        }
         // A stall in play while the reader waits for bytes: buffering from where it reads.
         if (!buffering_ && state_ == aplayer::kStatePlaying && arrival.waiting && !arrival.whole) {
             buffering_ = true;
@@ -451,7 +474,7 @@ int32_t MediaEngine::SetPosition(int32_t milliseconds) {
     ReportCall(handle_, "SetPosition", {{"position", milliseconds}});
     std::lock_guard<std::mutex> hold(mutex_);
     Count("SetPosition");
-    if (!media_open_ || !playback_) return 0;
+    if (!media_open_ || !playback_ || broken_) return 0;
     playback_->Seek(std::clamp<int64_t>(milliseconds, 0, info_.duration_ms));
     Invalidate();
     return 1;
@@ -496,6 +519,10 @@ int32_t MediaEngine::Pause() {
     std::lock_guard<std::mutex> hold(mutex_);
     Count("Pause");
     if (!media_open_ || !playback_) return 0;
+    if (broken_) {
+        CloseMedia();
+        return 1;
+    }
     if (state_ == aplayer::kStateEnded) {
         playback_->Seek(0);  // parked at the start
     } else if (state_ == aplayer::kStatePlaying) {
@@ -512,7 +539,7 @@ int32_t MediaEngine::Play() {
     ReportCall(handle_, "Play");
     std::lock_guard<std::mutex> hold(mutex_);
     Count("Play");
-    if (!media_open_ || !playback_) return 0;
+    if (!media_open_ || !playback_ || broken_) return 0;
     if (state_ == aplayer::kStatePlaying) return 1;
     if (state_ == aplayer::kStateEnded) playback_->Seek(0);  // from the start again
     else if (state_ != aplayer::kStatePaused) return 0;

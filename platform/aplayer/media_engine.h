@@ -44,6 +44,8 @@ class MediaEngine : public std::enable_shared_from_this<MediaEngine> {
 public:
     // A stream plays once this much play time has arrived ahead of the position.
     static constexpr int64_t kPrerollMs = 2000;
+    // A media that failed while playing is closed by the player's pause, or after this.
+    static constexpr uint64_t kBrokenCloseMs = 3000;
 
     MediaEngine(int32_t handle, HWND parent, RECT place, EngineCallbacks callbacks, const EngineSetup& setup);
 
@@ -119,6 +121,8 @@ private:
     MediaInfo info_;
     bool media_open_ = false;   // "opened" raised and not closed since
     bool ended_ = false;        // played to its end: playing it again opens it anew
+    bool broken_ = false;       // failed while playing: closed once the player has paused
+    uint64_t broken_at_ = 0;
     bool want_play_ = false;    // playing, or to play once the preroll has come
     bool buffering_ = false;
     int64_t buffer_from_ = 0;   // the byte the preroll counts from

@@ -184,7 +184,7 @@ def test_what_fails_ends_in_the_failure_state_and_the_engine_ends_with_the_playe
     p = start(f"t||{address}||k=v", config=CONFIG)
     if case == "breaks off":
         p.wait_state("playing", timeout=30)
-        seek_by_bar(p, 0.9)  # past what the server still had
+        p.bar_click("bar_progress", int(p.window.rect("bar_progress")[2] * 0.9), 10)  # past what the server had
     p.wait_state("nothing", timeout=60)
     states = [m["state"] for m in p.channel.received("callback", callback=2)]
     assert states[-2:] == [6, 0] and (5 in states) == (case == "breaks off"), states
@@ -309,16 +309,17 @@ pcm.discard {{
 
 
 def has_subtitle(p):
-    """Whether text shows in the picture's lowest row of blocks, which is grey in every
-    frame of the test media."""
+    """Whether text shows in the picture's lowest row of blocks, which is grey in every frame
+    of the test media; None while the control bar (whose pictures are white too) is up."""
+    if p.window.rect("bg_btns")[1] < p.window.rect()[3]:
+        return None
     left, top, width, height = p.window.screen_rect("video")
     pixels = wine.screen_pixels(left, top, width, height)
     box = player.picture_box(pixels, width, height)
     if not box:
-        return False
+        return None
     x0, y0, x1, y1 = box
-    # Above the control bar, whose pictures are white too.
-    band = range(y0 + (y1 - y0) * 3 // 4, min(y0 + (y1 - y0) * 15 // 16, height - 60))
+    band = range(y0 + (y1 - y0) * 3 // 4 + 8, y1 - 4)  # clear of the row of blocks above
     return sum(1 for y in band for x in range(x0, x1, 2) if pixels[(y * width + x) * 3] > 220) > 50
 
 
@@ -328,7 +329,8 @@ def test_a_subtitle_file_shows_its_text_at_its_times(start, run_folder, tmp_path
                         "2\n00:01:40,000 --> 00:02:30,000\nMMMM WWWW\n", encoding="utf-8")
     p = start(argument_for(player.media_file(run_folder)), config=CONFIG)
     p.wait_state("playing")
-    assert not has_subtitle(p)
+    p.window.move("video", 400, 100)
+    assert wine.wait_until(lambda: has_subtitle(p) is False, 15)
     p.window.click("video", "right")
     wine.choose_menu("载入本地字幕")
     dialog = wine.Window("请选择字幕文件")
@@ -336,11 +338,11 @@ def test_a_subtitle_file_shows_its_text_at_its_times(start, run_folder, tmp_path
     dialog.type("Edit#1148", wine.windows_path(subtitle))
     dialog.click("Button#1")
     p.wait_setting(504, "1")
-    assert wine.wait_until(lambda: has_subtitle(p), 15)
+    p.window.move("video", 410, 110)
+    assert wine.wait_until(lambda: has_subtitle(p) is True, 15)
     # Between the cues nothing shows; in the second one its text does.
     for share, shown in ((0.4, False), (0.8, True)):
         point = seek_by_bar(p, share)
         p.window.move("video", 400, 100)  # away from the bar, whose hover label is white too
-        import subprocess; subprocess.run(["sleep", "3"]); subprocess.run(["import", "-window", "root", f"/tmp/probe/sub{share}.png"])
         assert wine.wait_until(lambda: shown_with_position(p)[0] is not None and
                                shown_with_position(p)[0] >= point - 1 and has_subtitle(p) == shown, 20), share
