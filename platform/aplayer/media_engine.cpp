@@ -211,14 +211,8 @@ void MediaEngine::Paint(HDC target, const RECT& area) {
             overlay.tip_size = std::clamp(Number(style, 1, 12), 6, 72);
             overlay.tip_colour = static_cast<COLORREF>(Number(style, 2, 0xFFFFFF));
         }
-        if (settings_.IsOn(504) && playback_) {
-            const int64_t now = playback_->Position();
-            for (const SubtitleCue& cue : cues_) {
-                if (cue.start_ms > now) break;
-                if (now >= cue.end_ms) continue;
-                if (!overlay.subtitle.empty()) overlay.subtitle += L"\n";
-                overlay.subtitle += WideText(cue.text, cue.utf8);
-            }
+        if (settings_.IsOn(504) && !cues_.empty()) {
+            overlay.subtitle = WideText(shown_subtitle_, cues_.front().utf8);
             settings_.Get(507, &value);
             const auto layout = Items(value);
             overlay.subtitle_x_percent = Number(layout, 1, 50);
@@ -363,6 +357,7 @@ void MediaEngine::Tick() {
         if (GetTickCount64() - broken_at_ >= kBrokenCloseMs) CloseMedia();
         return;
     }
+    const Presented presented = media_open_ ? playback_->Present() : Presented{};
     if (playback_->streamed()) {
         const Arrival arrival = playback_->LookAtArrival();
         // Media Foundation under Wine may wait for ever after a read that failed: a stream
@@ -371,8 +366,9 @@ void MediaEngine::Tick() {
             Fail();
             return;
         }
-        // A stall in play while the reader waits for bytes: buffering from where it reads.
-        if (!buffering_ && state_ == aplayer::kStatePlaying && arrival.waiting && !arrival.whole) {
+        // The play stalls while the reader waits for bytes: buffering from where it reads.
+        if (!buffering_ && state_ == aplayer::kStatePlaying && presented.stalled && arrival.waiting &&
+            !arrival.whole) {
             buffering_ = true;
             buffer_from_ = arrival.wait_offset;
             RaiseBuffering(0);
@@ -380,12 +376,15 @@ void MediaEngine::Tick() {
         UpdateBuffering(arrival);
     }
     if (!media_open_) return;
-    const Presented presented = playback_->Present();
     if (presented.frame) {
         picture_.Show(presented.frame);
         Invalidate();
-    } else if (settings_.IsOn(504) && !cues_.empty()) {
-        Invalidate();  // the subtitle follows the clock
+    }
+    // The subtitle follows the clock.
+    const std::string subtitle = settings_.IsOn(504) ? SubtitleAt(cues_, playback_->Position()) : "";
+    if (subtitle != shown_subtitle_) {
+        shown_subtitle_ = subtitle;
+        Invalidate();
     }
     // A length a test gave ends the play there too.
     const bool at_fixed_end = fixed_duration_ms_ >= 0 && playback_->Position() >= fixed_duration_ms_;

@@ -132,5 +132,6 @@ private:
     HBITMAP logo_ = aplayer::NoCustomLogo();
     PictureOutput picture_;     // the engine thread's alone
     std::vector<SubtitleCue> cues_;
+    std::string shown_subtitle_;
     std::map<std::string, int> calls_;
 };

@@ -116,8 +116,9 @@ def test_https_address_reaches_the_service_as_https_with_its_cookie(start, tls_w
     url = service.url("v.mp4", scheme="https") + "?next=https://x/"
     p = start(f"v.mp4||{url}||sid=1;")
     p.wait_state("playing")
-    assert [(r.path, r.secure, r.headers.get("Cookie")) for r in service.requests] == [
-        ("/v.mp4?next=https://x/", True, "sid=1;")]
+    # Every request, those for byte ranges too, goes as https with the cookie.
+    assert {(r.path, r.secure, r.headers.get("Cookie")) for r in service.requests} == {
+        ("/v.mp4?next=https://x/", True, "sid=1;")}
     assert p.calls("OpenA")[0]["address"] == url
 
 
@@ -129,8 +130,10 @@ def test_a_redirect_from_https_to_http_drops_the_cookie(start, tls_web_service, 
     service.pages["/r.mp4"] = fake_service.Reply(302, headers={"Location": service.url("v.mp4", scheme=scheme)})
     p = start(f"r.mp4||{service.url('r.mp4', scheme='https')}||sid=secret;")
     p.wait_state("playing")
-    assert [(r.path, r.secure, r.headers.get("Cookie")) for r in service.requests] == [
-        ("/r.mp4", True, "sid=secret;"), ("/v.mp4", scheme == "https", cookie)]
+    # Each request (one for a byte range too) goes to the address given, and on where it leads.
+    assert {(r.path, r.secure, r.headers.get("Cookie")) for r in service.requests} == {
+        ("/r.mp4", True, "sid=secret;"), ("/v.mp4", scheme == "https", cookie)}
+    assert [r.path for r in service.requests][:2] == ["/r.mp4", "/v.mp4"]
 
 
 # ---- start-up ----
