@@ -20,11 +20,12 @@ struct Offered {
     const GUID* subtype;
     PictureFormat format;
 };
-// The reader decodes to these; it offers no RGB (the picture output converts).
+// The reader decodes to these; it offers no RGB (the picture output converts). I420 first:
+// it is what H.264 decoders give, so no conversion runs before ours.
 const Offered kPictureFormats[] = {
-    {&MFVideoFormat_NV12, PictureFormat::kNV12},
     {&MFVideoFormat_I420, PictureFormat::kI420},
     {&MFVideoFormat_IYUV, PictureFormat::kI420},
+    {&MFVideoFormat_NV12, PictureFormat::kNV12},
     {&MFVideoFormat_YUY2, PictureFormat::kYUY2},
 };
 
