@@ -103,6 +103,8 @@ bool MediaPlayback::NeedsMore() {
     if (seek_to_ >= 0 || track_wanted_ >= 0) return true;
     if (ended_) return false;
     if (skip_before_ >= 0) return true;
+    // However the media interleaves its sound, pictures held ahead stay within a bound.
+    if (info_.has_video && frames_.size() >= kFramesHeldAtMost) return false;
     const bool audible = sound_.is_open() && clock_.speed_percent() == 100;
     if (audible && sound_.QueuedMs() < kSoundAheadMs) return true;
     if (info_.has_video) return frames_.size() < kFramesAhead;

@@ -42,6 +42,7 @@ class MediaPlayback : public std::enable_shared_from_this<MediaPlayback> {
 public:
     static constexpr int64_t kSoundAheadMs = 600;
     static constexpr size_t kFramesAhead = 12;
+    static constexpr size_t kFramesHeldAtMost = 4 * kFramesAhead;
 
     // address: a file path or an http(s) address; on_arrival is called as bytes arrive.
     static std::shared_ptr<MediaPlayback> Start(const std::string& address, const std::string& cookie,
