@@ -27,8 +27,8 @@ fi
 # Sound goes through Wine's ALSA driver (no sound server runs here): without a device it is
 # silent, and a test names a recording device of its own by ALSA_CONFIG_PATH.
 if [ ! -f "$WINEPREFIX/.velmora-audio" ]; then
+  # No wait for the Wine server to end: one may serve a test run that called this setup.
   env "${WINE_LOCALE[@]}" "$WINE64" reg add 'HKCU\Software\Wine\Drivers' /v Audio /d alsa /f >/dev/null 2>&1 </dev/null
-  /usr/lib/wine/wineserver -w
   touch "$WINEPREFIX/.velmora-audio"
 fi
 
