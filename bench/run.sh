@@ -2,12 +2,15 @@
 # Builds the win64 programs, starts a virtual display and runs the benchmarks:
 #   bash bench/run.sh [--repeats N] [--engine-dll PATH]   the engine against native curl
 #   bash bench/run.sh probe [NAME...]                     bare loops: where the time goes
+#   bash bench/run.sh player                              the player playing a 1080p video
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../scripts/env.sh"
 . "$VELMORA_ROOT/scripts/display.sh"
 bash "$VELMORA_ROOT/scripts/build.sh" win64 >/dev/null
 start_display
-if [ "${1:-}" = probe ]; then
+if [ "${1:-}" = player ]; then
+  /usr/bin/python3 "$VELMORA_ROOT/bench/player_playback.py"
+elif [ "${1:-}" = probe ]; then
   shift
   /usr/bin/python3 "$VELMORA_ROOT/bench/engine_probe.py" "$@"
 else
@@ -15,4 +18,5 @@ else
   /usr/bin/python3 "$VELMORA_ROOT/bench/task_list.py"
   /usr/bin/python3 "$VELMORA_ROOT/bench/archiver_throughput.py"
   /usr/bin/python3 "$VELMORA_ROOT/bench/ajax_relay.py"
+  /usr/bin/python3 "$VELMORA_ROOT/bench/player_playback.py"
 fi

@@ -32,10 +32,12 @@ SAMPLES = [
     ("/files/readme.txt", "示例说明.txt", "Velmora下载器 示例文件\r\n".encode("gbk") * 2000),
 ]
 
-# The video the page's play link plays, by the same fields. The media engine counts 128 KiB
-# a second, so these 16 MiB last 2 min 8 s: more than the description picture of the
-# player's first start covers.
-VIDEO = ("/media/sample.mp4", "示例视频.mp4", bytes(range(256)) * 65536)
+# The video the page's play link plays, by the same fields: the demo video the build makes
+# (scripts/make-test-media.sh), 2 min 10 s of a test picture with a tone, more than the
+# description picture of the player's first start covers.
+VIDEO_FILE = Path(os.environ.get("VELMORA_BUILD", Path(__file__).resolve().parents[1] / "build")) / "win64" / \
+    "media" / "demo.mp4"
+VIDEO = ("/media/sample.mp4", "示例视频.mp4", VIDEO_FILE.read_bytes() if VIDEO_FILE.exists() else b"")
 
 HTML = "text/html; charset=utf-8"
 JSON = "application/json"

@@ -29,6 +29,9 @@ packages=(
   curl                                                  # native downloads the engine's benchmark compares with
   perl                                                  # OpenSSL's Configure
   7zip                                                  # 7zz packs the installer's payload
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good   # Wine's Media Foundation demuxes and decodes
+  gstreamer1.0-libav                                    # through GStreamer: MP4, H.264, AAC
+  ffmpeg                                                # makes the demo's and the tests' media
 )
 
 missing=()

@@ -24,6 +24,14 @@ if [ ! -f "$WINEPREFIX/.velmora-ready" ]; then
   touch "$WINEPREFIX/.velmora-ready"
 fi
 
+# Sound goes through Wine's ALSA driver (no sound server runs here): without a device it is
+# silent, and a test names a recording device of its own by ALSA_CONFIG_PATH.
+if [ ! -f "$WINEPREFIX/.velmora-audio" ]; then
+  # No wait for the Wine server to end: one may serve a test run that called this setup.
+  env "${WINE_LOCALE[@]}" "$WINE64" reg add 'HKCU\Software\Wine\Drivers' /v Audio /d alsa /f >/dev/null 2>&1 </dev/null
+  touch "$WINEPREFIX/.velmora-audio"
+fi
+
 # The test authority: made here with Debian's openssl, trusted by this prefix only
 # (an entry of the machine's root store in the prefix's registry, which Wine's
 # crypt32 reads beside the host's certificates). Its key never leaves the prefix.

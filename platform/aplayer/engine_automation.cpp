@@ -48,15 +48,6 @@ EngineSetup ReadSetup(const nlohmann::json& message) {
         for (const auto& [number, value] : message["settings"].items())
             if (value.is_string()) setup.settings[std::atoi(number.c_str())] = GbkFromUtf8(value.get<std::string>());
     }
-    if (message.contains("tracks") && message["tracks"].is_array()) {
-        std::string joined;
-        for (const auto& track : message["tracks"]) {
-            if (!track.is_string()) continue;
-            if (!joined.empty()) joined += ";";
-            joined += GbkFromUtf8(track.get<std::string>());
-        }
-        setup.settings[402] = joined;
-    }
     if (message.contains("duration") && message["duration"].is_number_integer())
         setup.duration_ms = message["duration"].get<int64_t>();
     return setup;

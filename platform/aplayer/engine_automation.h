@@ -1,7 +1,8 @@
 // The engine's side of the tests' automation channel (component "APlayerCaller.dll").
 // Reports each call that changes something and each callback; answers the injections
-// "engine" (settings, a fixed duration, audio tracks for engines now and later) and
-// "query" (an engine's state, position, settings table, tip and call counts).
+// "engine" (settings, and a fixed duration for a media whose length no test file has, for
+// engines now and later) and
+// "query" (an engine's state, position, settings table, tip, call counts and frame counts).
 #pragma once
 #include <nlohmann/json.hpp>
 

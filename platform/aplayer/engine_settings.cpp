@@ -5,6 +5,7 @@
 namespace {
 
 constexpr int kSpeedSetting = 104;
+constexpr int kEnhanceAvailableSetting = 301, kEnhanceSetting = 305;
 constexpr int kSlowestSpeed = 10, kFastestSpeed = 2000;
 
 bool IsDecimal(const std::string& text) {
@@ -20,17 +21,17 @@ EngineSettings::EngineSettings()
     : values_{
           {41, "0"},                        // download speed in KB/s
           {104, "100"},                     // play speed x 100
-          {203, "16;9"},                    // the picture's own aspect
+          {203, ""},                        // the picture's own aspect, from the media
           {204, ""},                        // the aspect shown
           {207, "0"},
           {209, "0"},                       // hardware decoding asked for
-          {211, "1"},                       // hardware decoding result
-          {212, "DXVA2"},                   // hardware decoder in use
-          {301, "1"},                       // picture enhancement available
+          {211, "6"},                       // not done: the decoders are the platform's own
+          {212, ""},                        // no hardware decoder in use
+          {301, "0"},                       // no picture enhancement
           {304, "0"},                       // rotation
           {305, "0"},                       // picture enhancement
           {306, "0"},
-          {402, "\xD2\xF4\xB9\xEC" "1"},    // "音轨1": one audio track
+          {402, ""},                        // the media's audio tracks
           {403, "0"},
           {501, "1"},                       // subtitles available
           {503, ""}, {504, "0"}, {507, ""}, {508, ""}, {510, "0"},
@@ -49,6 +50,8 @@ bool EngineSettings::Get(int number, std::string* value) const {
 }
 
 bool EngineSettings::Set(int number, const std::string& value) {
+    // Enhancement stays off where it is not available.
+    if (number == kEnhanceSetting && value != "0" && !IsOn(kEnhanceAvailableSetting)) return false;
     if (number == kSpeedSetting) {
         if (!IsDecimal(value)) return false;
         const int speed = std::atoi(value.c_str());

@@ -1,5 +1,6 @@
 // The engine's numbered settings: one table of texts (GBK). Every value written is kept;
-// the play speed (104) accepts 10 to 2000 only. Not locked: the engine holds its lock.
+// the play speed (104) accepts 10 to 2000 only, and enhancement (305) stays "0" unless 301
+// says it is available. Not locked: the engine holds its lock.
 #pragma once
 #include <map>
 #include <string>

@@ -3,6 +3,9 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "application.h"
@@ -74,11 +77,21 @@ std::string CookieHeaderValue(const std::string& cookie) {
     return cookie.substr(0, cookie.find_first_of("\r\n"));
 }
 
-HttpStream::HttpStream(std::string url, std::string cookie, Sink sink)
-    : url_(std::move(url)), cookie_(CookieHeaderValue(cookie)), sink_(std::move(sink)) {}
+bool ParseContentRange(const std::string& text, int64_t* first, int64_t* total) {
+    long long from = 0, to = 0;
+    char rest[32] = {};
+    if (std::sscanf(text.c_str(), "bytes %lld-%lld/%31s", &from, &to, rest) != 3 || from < 0 || to < from) return false;
+    *first = from;
+    *total = std::strcmp(rest, "*") == 0 ? -1 : std::atoll(rest);
+    return *total == -1 || *total > to;
+}
 
-std::shared_ptr<HttpStream> HttpStream::Start(const std::string& url, const std::string& cookie, Sink sink) {
-    auto stream = std::make_shared<HttpStream>(url, cookie, std::move(sink));
+HttpStream::HttpStream(std::string url, std::string cookie, int64_t offset, Sink sink)
+    : url_(std::move(url)), cookie_(CookieHeaderValue(cookie)), offset_(offset), sink_(std::move(sink)) {}
+
+std::shared_ptr<HttpStream> HttpStream::Start(const std::string& url, const std::string& cookie, int64_t offset,
+                                              Sink sink) {
+    auto stream = std::make_shared<HttpStream>(url, cookie, offset, std::move(sink));
     if (!forms::StartThread([stream] { stream->Run(); })) return nullptr;
     return stream;
 }
@@ -135,6 +148,10 @@ void HttpStream::Run() {
         }
         DWORD features = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES;
         WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
+        if (offset_ > 0) {
+            const std::wstring range = L"Range: bytes=" + std::to_wstring(offset_) + L"-";
+            WinHttpAddRequestHeaders(request, range.c_str(), static_cast<DWORD>(range.size()), WINHTTP_ADDREQ_FLAG_ADD);
+        }
         if (send_cookie) {
             const std::wstring header = L"Cookie: " + WideFromGbk(cookie_);
             WinHttpAddRequestHeaders(request, header.c_str(), static_cast<DWORD>(header.size()),
@@ -160,9 +177,20 @@ void HttpStream::Run() {
         Report({StreamEvent::kFailed});
         return;
     }
+    // A 206 answer holds the bytes asked for; a 200 the whole body, from its first byte.
     const std::wstring length_text = Header(request, WINHTTP_QUERY_CONTENT_LENGTH);
+    const int64_t body_length = length_text.empty() ? -1 : _wtoi64(length_text.c_str());
     StreamEvent started{StreamEvent::kStarted};
-    if (!length_text.empty()) started.length = _wtoi64(length_text.c_str());
+    started.total = body_length;
+    if (status == 206) {
+        const std::wstring range = Header(request, WINHTTP_QUERY_CONTENT_RANGE);
+        const std::string text(range.begin(), range.end());
+        if (!ParseContentRange(text, &started.offset, &started.total)) {
+            if (Keep(nullptr)) WinHttpCloseHandle(request);
+            Report({StreamEvent::kFailed});
+            return;
+        }
+    }
     Report(started);
 
     std::vector<char> buffer(kReadSize);
@@ -174,9 +202,10 @@ void HttpStream::Run() {
         DWORD read = 0;
         if (cancelled_ || !WinHttpReadData(request, buffer.data(), kReadSize, &read)) break;
         if (read == 0) {
-            complete = started.length < 0 || received >= started.length;
+            complete = body_length < 0 || received >= body_length;
             break;
         }
+        const int64_t at = started.offset + received;
         received += read;
         window_bytes += read;
         const int64_t elapsed = static_cast<int64_t>(GetTickCount64() - window_start);
@@ -185,8 +214,17 @@ void HttpStream::Run() {
             window_bytes = 0;
             window_start = GetTickCount64();
         }
-        Report({StreamEvent::kData, started.length, received, rate});
+        StreamEvent data{StreamEvent::kData};
+        data.offset = at;
+        data.data = buffer.data();
+        data.size = read;
+        data.received = received;
+        data.kilobytes_per_second = rate;
+        Report(data);
     }
     if (Keep(nullptr)) WinHttpCloseHandle(request);
-    Report({complete ? StreamEvent::kComplete : StreamEvent::kFailed, started.length, received, 0});
+    StreamEvent end{complete ? StreamEvent::kComplete : StreamEvent::kFailed};
+    end.offset = started.offset + received;
+    end.received = received;
+    Report(end);
 }

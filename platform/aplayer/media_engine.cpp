@@ -1,22 +1,29 @@
 #include "media_engine.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include "application.h"
+#include "com_dispatch.h"
 #include "control_name.h"
 #include "engine_automation.h"
+#include "frame_render.h"
 #include "gbk_codec.h"
 #include "gbk_text.h"
 #include "hex_text.h"
+#include "text_items.h"
+#include "video_input.h"
 
 namespace {
 
 const char kVideoClass[] = "VelmoraVideoWindow";
 constexpr UINT kRunJobsMessage = WM_APP + 1;
-constexpr UINT_PTR kClockTimer = 1;
-constexpr UINT kClockPeriodMs = 40;
+constexpr UINT_PTR kPresentTimer = 1;
+constexpr UINT kPresentPeriodMs = 10;
 constexpr int kPercentStep = 5;  // buffering reports rise by at least this much
-constexpr int kVideoWidth = 1280, kVideoHeight = 720;
+constexpr int64_t kPrerollMinBytes = 64 * 1024;
+const char kTrackName[] = "\xD2\xF4\xB9\xEC";  // "音轨" in GBK
 
 void RegisterVideoClass() {
     static std::once_flag once;
@@ -32,19 +39,25 @@ void RegisterVideoClass() {
     });
 }
 
-std::string ClockText(int64_t ms) {
-    const int64_t seconds = ms / 1000;
-    char text[32];
-    wsprintfA(text, "%02d:%02d:%02d", static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
-              static_cast<int>(seconds % 60));
-    return text;
-}
-
 bool StartsWithScheme(const std::string& address, std::string* scheme) {
     const size_t colon = address.find("://");
     if (colon == std::string::npos || colon == 0) return false;
     *scheme = AsciiLower(address.substr(0, colon));
     return true;
+}
+
+std::vector<std::string> Items(const std::string& text) { return SplitText(text, ";"); }
+
+int Number(const std::vector<std::string>& items, size_t index, int otherwise) {
+    return index < items.size() && !items[index].empty() ? std::atoi(items[index].c_str()) : otherwise;
+}
+
+std::wstring WideText(const std::string& text, bool utf8) {
+    if (!utf8) return WideFromGbk(text);
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(std::max(0, length)), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+    return wide;
 }
 
 }  // namespace
@@ -87,7 +100,7 @@ void MediaEngine::RunThread() {
         SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MediaEngine::WindowProc));
         forms::SetControlName(window, "video");
         SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        SetTimer(window, kClockTimer, kClockPeriodMs, nullptr);
+        SetTimer(window, kPresentTimer, kPresentPeriodMs, nullptr);
     }
     window_ = window;
     SetEvent(ready_);
@@ -102,19 +115,13 @@ void MediaEngine::RunThread() {
 LRESULT CALLBACK MediaEngine::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     auto* engine = reinterpret_cast<MediaEngine*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     if (!engine) return DefWindowProcA(window, message, wparam, lparam);
-    if ((message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || (message >= WM_KEYFIRST && message <= WM_KEYLAST)) {
-        ReportCallback(engine->handle_, 1,
-                       {{"message", message}, {"wparam", static_cast<int64_t>(wparam)},
-                        {"lparam", static_cast<int64_t>(lparam)}});
-        if (engine->callbacks_.message) engine->callbacks_.message(message, wparam, lparam);
-        return 0;  // nothing goes on to the parent, whose thread this one never waits for
-    }
+    if (ForwardVideoInput(engine->handle_, engine->callbacks_.message, message, wparam, lparam)) return 0;
     switch (message) {
         case kRunJobsMessage:
             engine->RunJobs();
             return 0;
         case WM_TIMER:
-            if (wparam == kClockTimer) {
+            if (wparam == kPresentTimer) {
                 {
                     std::lock_guard<std::mutex> hold(engine->mutex_);
                     engine->Tick();
@@ -144,7 +151,7 @@ LRESULT CALLBACK MediaEngine::WindowProc(HWND window, UINT message, WPARAM wpara
             DestroyWindow(window);
             return 0;
         case WM_DESTROY:
-            KillTimer(window, kClockTimer);
+            KillTimer(window, kPresentTimer);
             forms::ClearControlName(window);
             PostQuitMessage(0);
             return 0;
@@ -176,74 +183,55 @@ void MediaEngine::Invalidate() const {
 }
 
 void MediaEngine::Paint(HDC target, const RECT& area) {
-    std::vector<std::string> lines;
-    std::string tip;
-    POINT tip_at = {0, 0};
+    Overlay overlay;
     HBITMAP logo = nullptr;
+    int aspect_x = 0, aspect_y = 0, rotation = 0;
     {
         std::lock_guard<std::mutex> hold(mutex_);
+        if (!media_open_) picture_.Clear();
         std::string value;
-        if (!has_played_) {
-            logo = logo_;
-        } else {
-            const int64_t position = PositionNow();
-            lines.push_back(address_);
-            lines.push_back(ClockText(position) + " / " + ClockText(duration_ms_));
-            lines.push_back("speed " + std::to_string(settings_.SpeedPercent()) + "%  volume " + std::to_string(volume_));
-            settings_.Get(204, &value);
-            lines.push_back("aspect " + value);
-            settings_.Get(304, &value);
-            lines.push_back("rotation " + value);
-            if (settings_.IsOn(504) && settings_.Get(503, &value)) lines.push_back("subtitle " + value);
+        logo = logo_ == aplayer::NoCustomLogo() ? nullptr : logo_;
+        settings_.Get(204, &value);
+        if (!ParseAspect(value.c_str(), &aspect_x, &aspect_y)) {
+            aspect_x = info_.aspect_x;
+            aspect_y = info_.aspect_y;
         }
+        settings_.Get(304, &value);
+        rotation = std::atoi(value.c_str());
+        if (rotation != 90 && rotation != 180 && rotation != 270) rotation = 0;
         if (settings_.IsOn(601) && settings_.IsOn(602)) {
-            settings_.Get(612, &tip);
+            settings_.Get(612, &value);
+            overlay.tip = WideFromGbk(value);
             settings_.Get(606, &value);
-            tip_at.x = std::atoi(value.c_str());
+            overlay.tip_at.x = std::atoi(value.c_str());
             settings_.Get(607, &value);
-            tip_at.y = std::atoi(value.c_str());
+            overlay.tip_at.y = std::atoi(value.c_str());
+            settings_.Get(613, &value);
+            const auto style = Items(value);
+            overlay.tip_size = std::clamp(Number(style, 1, 12), 6, 72);
+            overlay.tip_colour = static_cast<COLORREF>(Number(style, 2, 0xFFFFFF));
+        }
+        if (settings_.IsOn(504) && !cues_.empty()) {
+            overlay.subtitle = WideText(shown_subtitle_, cues_.front().utf8);
+            settings_.Get(507, &value);
+            const auto layout = Items(value);
+            overlay.subtitle_x_percent = Number(layout, 1, 50);
+            overlay.subtitle_y_percent = Number(layout, 2, 92);
+            settings_.Get(508, &value);
+            const auto font = Items(value);
+            if (!font.empty() && !font[0].empty()) overlay.subtitle_face = WideFromGbk(font[0]);
+            overlay.subtitle_size = std::clamp(Number(font, 1, 16), 6, 96);
+            overlay.subtitle_colour = static_cast<COLORREF>(Number(font, 2, 0xFFFFFF));
         }
     }
-    HDC dc = CreateCompatibleDC(target);
-    HBITMAP canvas = CreateCompatibleBitmap(target, std::max<LONG>(1, area.right), std::max<LONG>(1, area.bottom));
-    HGDIOBJ previous = SelectObject(dc, canvas);
-    HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
-    FillRect(dc, &area, black);
-    DeleteObject(black);
-    BITMAP picture;
-    if (logo && logo != aplayer::NoCustomLogo() && GetObjectA(logo, sizeof picture, &picture)) {
-        HDC source = CreateCompatibleDC(target);
-        HGDIOBJ old = SelectObject(source, logo);
-        BitBlt(dc, (area.right - picture.bmWidth) / 2, (area.bottom - picture.bmHeight) / 2, picture.bmWidth,
-               picture.bmHeight, source, 0, 0, SRCCOPY);
-        SelectObject(source, old);
-        DeleteDC(source);
-    }
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, RGB(200, 200, 200));
-    HGDIOBJ font = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    int y = area.bottom / 3;
-    for (const std::string& line : lines) {
-        TextOutA(dc, 20, y, line.c_str(), static_cast<int>(line.size()));
-        y += 18;
-    }
-    if (!tip.empty()) {
-        SetTextColor(dc, RGB(255, 255, 255));
-        TextOutA(dc, tip_at.x, tip_at.y, tip.c_str(), static_cast<int>(tip.size()));
-    }
-    SelectObject(dc, font);
-    BitBlt(target, 0, 0, area.right, area.bottom, dc, 0, 0, SRCCOPY);
-    SelectObject(dc, previous);
-    DeleteObject(canvas);
-    DeleteDC(dc);
+    picture_.Paint(target, area, logo, aspect_x, aspect_y, rotation, overlay);
 }
 
-// ---- states and the clock (the lock held) ----
+// ---- states and the play (the lock held) ----
 
 void MediaEngine::ChangeState(int32_t state) {
     const int32_t previous = state_;
     state_ = state;
-    if (state == aplayer::kStatePlaying) has_played_ = true;
     Invalidate();
     Enqueue([this, previous, state] {
         ReportCallback(handle_, 2, {{"previous", previous}, {"state", state}});
@@ -251,48 +239,39 @@ void MediaEngine::ChangeState(int32_t state) {
     });
 }
 
-void MediaEngine::FailOpen() {
+void MediaEngine::CloseMedia() {
     generation_++;
-    if (stream_) stream_->Cancel();
-    stream_.reset();
+    if (playback_) playback_->Stop();
+    playback_.reset();
     media_open_ = false;
-    ChangeState(aplayer::kStateEnded);
+    broken_ = false;
+    ended_ = false;
+    want_play_ = false;
+    buffering_ = false;
+    info_ = MediaInfo();
+    if (state_ != aplayer::kStateEnded) ChangeState(aplayer::kStateEnded);
     ChangeState(aplayer::kStateNothing);
 }
 
-void MediaEngine::CloseMedia() {
-    generation_++;
-    if (stream_) stream_->Cancel();
-    stream_.reset();
-    media_open_ = false;
-    ended_ = false;
-    running_ = false;
-    buffering_ = false;
-    position_ms_ = 0;
-    duration_ms_ = 0;
-    kilobytes_per_second_ = 0;
-    if (state_ != aplayer::kStateEnded) ChangeState(aplayer::kStateEnded);
-    ChangeState(aplayer::kStateNothing);
+// A media that cannot be opened or decoded, or a stream that broke off. One that was
+// playing stays open in state 6 a moment, so that the player's reset (which pauses) takes
+// hold as after an end; the pause, or the next tick after a while, closes it.
+void MediaEngine::Fail() {
+    if (!media_open_ || state_ == aplayer::kStateOpening || !playback_) {
+        CloseMedia();
+        return;
+    }
+    playback_->Pause();
+    broken_ = true;
+    broken_at_ = GetTickCount64();
+    want_play_ = false;
+    ChangeState(aplayer::kStateEnded);
 }
 
 void MediaEngine::RaiseOpened() {
     Enqueue([this] {
         ReportCallback(handle_, 3);
         if (callbacks_.opened) callbacks_.opened();
-    });
-}
-
-void MediaEngine::MediaReady() {
-    const uint64_t generation = generation_;
-    media_open_ = true;
-    RaiseOpened();
-    Enqueue([this, generation] {
-        std::lock_guard<std::mutex> hold(mutex_);
-        if (generation != generation_ || state_ != aplayer::kStateOpening) return;
-        position_ms_ = 0;
-        running_ = !buffering_;
-        clock_start_ = GetTickCount64();
-        ChangeState(aplayer::kStatePlaying);
     });
 }
 
@@ -304,115 +283,125 @@ void MediaEngine::RaiseBuffering(int percent) {
     });
 }
 
-int64_t MediaEngine::AvailableMs() const {
-    if (!streamed_ || complete_) return duration_ms_;
-    return received_ * 1000 / kBytesPerSecond;
-}
+int64_t MediaEngine::DurationMs() const { return fixed_duration_ms_ >= 0 ? fixed_duration_ms_ : info_.duration_ms; }
 
-int64_t MediaEngine::PositionNow() const {
-    int64_t position = position_ms_;
-    if (running_) {
-        const int64_t elapsed = static_cast<int64_t>(GetTickCount64() - clock_start_);
-        position += elapsed * settings_.SpeedPercent() / 100;
+int64_t MediaEngine::PrerollBytes() const {
+    int64_t bytes = kPrerollMinBytes;
+    if (playback_) {
+        const Arrival arrival = playback_->LookAtArrival();
+        if (arrival.length > 0 && info_.duration_ms > 0)
+            bytes = std::max(bytes, arrival.length * kPrerollMs / info_.duration_ms);
     }
-    return std::min(position, duration_ms_);
+    return bytes;
 }
 
-void MediaEngine::StartClock() {
-    clock_start_ = GetTickCount64();
-    running_ = !buffering_;
+void MediaEngine::StartPlaying() {
+    if (!playback_ || state_ == aplayer::kStatePlaying) return;
+    playback_->Play();
+    ChangeState(aplayer::kStatePlaying);
 }
 
-void MediaEngine::FreezeClock() {
-    position_ms_ = PositionNow();
-    running_ = false;
+void MediaEngine::OnOpened(uint64_t generation, const MediaInfo& info) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (generation != generation_ || !playback_) return;
+    info_ = info;
+    media_open_ = true;
+    // The media's own values, which the player reads after the open.
+    settings_.Set(203, info.aspect_x > 0 ? std::to_string(info.aspect_x) + ";" + std::to_string(info.aspect_y) : "");
+    std::string tracks;
+    for (int track = 1; track <= info.track_count; ++track)
+        tracks += (track > 1 ? ";" : "") + std::string(kTrackName) + std::to_string(track);
+    settings_.Set(402, tracks);
+    settings_.Set(403, "0");
+    playback_->SetVolume(volume_);
+    playback_->SetSpeed(settings_.SpeedPercent());
+    RaiseOpened();
+    if (!playback_->streamed() && want_play_) StartPlaying();
 }
 
-void MediaEngine::Tick() {
-    if (state_ != aplayer::kStatePlaying || !running_) return;
-    const int64_t position = PositionNow();
-    const int64_t available = AvailableMs();
-    if (streamed_ && !complete_ && position >= available) {
-        // The clock caught up with the stream: wait for another pre-roll.
-        position_ms_ = available;
-        running_ = false;
-        buffering_ = true;
-        buffer_base_ = received_;
-        buffer_target_ = received_ + kPrerollBytes;
-        if (length_ >= 0) buffer_target_ = std::min(buffer_target_, length_);
-        RaiseBuffering(0);
-        UpdateBuffering();
-    } else if (position >= duration_ms_) {
-        position_ms_ = duration_ms_;
-        running_ = false;
-        ended_ = true;
-        ChangeState(aplayer::kStateEnded);  // the media stays open
+void MediaEngine::OnFailed(uint64_t generation) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (generation != generation_) return;
+    Fail();
+}
+
+void MediaEngine::UpdateBuffering(const Arrival& arrival) {
+    if (!playback_ || !playback_->streamed()) return;
+    if (arrival.whole && !whole_reported_) {
+        whole_reported_ = true;
+        const int64_t bytes = arrival.length;
+        Enqueue([this, bytes] {
+            ReportCallback(handle_, 4, {{"value", bytes}});
+            if (callbacks_.fourth) callbacks_.fourth(static_cast<int32_t>(std::min<int64_t>(bytes, INT32_MAX)));
+        });
     }
-    Invalidate();
-}
-
-void MediaEngine::UpdateBuffering() {
     if (!buffering_) return;
-    const int64_t span = buffer_target_ - buffer_base_;
-    int percent = span <= 0 || received_ >= buffer_target_ || complete_
+    const int64_t span = arrival.length >= 0 ? std::min(PrerollBytes(), std::max<int64_t>(1, arrival.length - buffer_from_))
+                                             : PrerollBytes();
+    int percent = arrival.whole || !arrival.fetching
                       ? 100
-                      : static_cast<int>((received_ - buffer_base_) * 100 / span);
-    percent = std::clamp(percent, 0, 100);
+                      : static_cast<int>(std::clamp<int64_t>((arrival.fetch_at - buffer_from_) * 100 / span, 0, 100));
+    // The first picture opens the media: a stream plays once it is open and its preroll came.
+    if (percent >= 100 && state_ == aplayer::kStateOpening && !media_open_) percent = 99;
     if (percent < 100 && percent < last_percent_ + kPercentStep) return;
     if (percent <= last_percent_) return;
     RaiseBuffering(percent);
     if (percent < 100) return;
     buffering_ = false;
-    if (state_ == aplayer::kStateOpening && !media_open_) {
-        MediaReady();
-    } else if (state_ == aplayer::kStatePlaying) {
-        StartClock();
+    if (want_play_ && media_open_ && state_ != aplayer::kStatePlaying && !ended_) StartPlaying();
+}
+
+void MediaEngine::Tick() {
+    if (!playback_) return;
+    if (broken_) {
+        if (GetTickCount64() - broken_at_ >= kBrokenCloseMs) CloseMedia();
+        return;
+    }
+    const Presented presented = media_open_ ? playback_->Present() : Presented{};
+    if (playback_->streamed()) {
+        const Arrival arrival = playback_->LookAtArrival();
+        // Media Foundation under Wine may wait for ever after a read that failed: a stream
+        // that broke off ends the play here, whatever the reader does.
+        if (arrival.gave_up) {
+            Fail();
+            return;
+        }
+        // The play stalls while the reader waits for bytes: buffering from where it reads.
+        if (!buffering_ && state_ == aplayer::kStatePlaying && presented.stalled && arrival.waiting &&
+            !arrival.whole) {
+            buffering_ = true;
+            buffer_from_ = arrival.wait_offset;
+            RaiseBuffering(0);
+        }
+        UpdateBuffering(arrival);
+    }
+    if (!media_open_) return;
+    if (presented.frame) {
+        picture_.Show(presented.frame);
+        Invalidate();
+    }
+    // The subtitle follows the clock.
+    const std::string subtitle = settings_.IsOn(504) ? SubtitleAt(cues_, playback_->Position()) : "";
+    if (subtitle != shown_subtitle_) {
+        shown_subtitle_ = subtitle;
+        Invalidate();
+    }
+    // A length a test gave ends the play there too.
+    const bool at_fixed_end = fixed_duration_ms_ >= 0 && playback_->Position() >= fixed_duration_ms_;
+    if ((presented.ended || at_fixed_end) && state_ == aplayer::kStatePlaying) {
+        ended_ = true;
+        want_play_ = false;
+        playback_->Pause();
+        ChangeState(aplayer::kStateEnded);  // the media stays open
     }
 }
 
-void MediaEngine::OnStream(uint64_t generation, const StreamEvent& event) {
-    std::lock_guard<std::mutex> hold(mutex_);
-    if (generation != generation_) return;
-    switch (event.kind) {
-        case StreamEvent::kStarted:
-            length_ = event.length;
-            duration_ms_ = fixed_duration_ms_ >= 0 ? fixed_duration_ms_
-                                                   : (length_ > 0 ? length_ * 1000 / kBytesPerSecond : 0);
-            buffering_ = true;
-            buffer_base_ = 0;
-            buffer_target_ = length_ >= 0 ? std::min(kPrerollBytes, length_) : kPrerollBytes;
-            last_percent_ = -1;
-            RaiseBuffering(0);
-            UpdateBuffering();
-            break;
-        case StreamEvent::kData:
-            received_ = event.received;
-            kilobytes_per_second_ = event.kilobytes_per_second;
-            if (length_ < 0 && fixed_duration_ms_ < 0) duration_ms_ = received_ * 1000 / kBytesPerSecond;
-            UpdateBuffering();
-            break;
-        case StreamEvent::kComplete:
-        case StreamEvent::kFailed:
-            if (event.kind == StreamEvent::kFailed && !media_open_ && std::max(received_, event.received) == 0) {
-                FailOpen();  // no answer, an error status, or nothing of the body
-                return;
-            }
-            received_ = std::max(received_, event.received);
-            complete_ = true;
-            kilobytes_per_second_ = 0;
-            if (fixed_duration_ms_ < 0 && (length_ < 0 || received_ < length_))
-                duration_ms_ = received_ * 1000 / kBytesPerSecond;  // what arrived is all there is
-            stream_.reset();
-            UpdateBuffering();
-            if (event.kind == StreamEvent::kComplete) {
-                const int64_t bytes = received_;
-                Enqueue([this, bytes] {
-                    ReportCallback(handle_, 4, {{"value", bytes}});
-                    if (callbacks_.fourth) callbacks_.fourth(static_cast<int32_t>(std::min<int64_t>(bytes, INT32_MAX)));
-                });
-            }
-            break;
-    }
+void MediaEngine::LoadSubtitles(const std::string& path) {
+    cues_.clear();
+    std::ifstream file(WideFromGbk(path).c_str(), std::ios::binary);
+    if (!file) return;
+    const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    cues_ = ParseSubtitles(content);
 }
 
 // ---- the calls ----
@@ -425,47 +414,38 @@ int32_t MediaEngine::Open(const std::string& address) {
     Count("OpenA");
     if (state_ != aplayer::kStateNothing) CloseMedia();
     generation_++;
-    ended_ = false;
     address_ = address;
-    streamed_ = false;
-    length_ = -1;
-    received_ = 0;
-    complete_ = false;
-    buffering_ = false;
-    buffer_target_ = 0;
-    kilobytes_per_second_ = 0;
-    position_ms_ = 0;
-    running_ = false;
-    duration_ms_ = 0;
+    ended_ = false;
+    want_play_ = true;
+    whole_reported_ = false;
     ChangeState(aplayer::kStateOpening);
     std::string scheme;
-    if (StartsWithScheme(address, &scheme)) {
-        if (scheme != "http" && scheme != "https") {
-            FailOpen();
-            return 1;
-        }
-        streamed_ = true;
-        std::string cookie;
-        settings_.Get(1105, &cookie);
-        const uint64_t generation = generation_;
-        std::weak_ptr<MediaEngine> self = weak_from_this();
-        stream_ = HttpStream::Start(address, cookie, [self, generation](const StreamEvent& event) {
-            if (auto engine = self.lock()) engine->OnStream(generation, event);
-        });
-        if (!stream_) FailOpen();
+    if (StartsWithScheme(address, &scheme) && scheme != "http" && scheme != "https") {
+        Fail();
         return 1;
     }
-    WIN32_FILE_ATTRIBUTE_DATA file;
-    if (!GetFileAttributesExA(address.c_str(), GetFileExInfoStandard, &file) ||
-        (file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        FailOpen();
+    std::string cookie;
+    settings_.Get(1105, &cookie);
+    const uint64_t generation = generation_;
+    std::weak_ptr<MediaEngine> self = weak_from_this();
+    PlaybackEvents events;
+    events.opened = [self, generation](const MediaInfo& info) {
+        if (auto engine = self.lock()) engine->OnOpened(generation, info);
+    };
+    events.failed = [self, generation] {
+        if (auto engine = self.lock()) engine->OnFailed(generation);
+    };
+    playback_ = MediaPlayback::Start(address, cookie, std::move(events), nullptr);
+    if (!playback_) {
+        Fail();
         return 1;
     }
-    length_ = static_cast<int64_t>(file.nFileSizeHigh) << 32 | file.nFileSizeLow;
-    received_ = length_;
-    complete_ = true;
-    duration_ms_ = fixed_duration_ms_ >= 0 ? fixed_duration_ms_ : length_ * 1000 / kBytesPerSecond;
-    MediaReady();
+    if (playback_->streamed()) {
+        buffering_ = true;
+        buffer_from_ = 0;
+        last_percent_ = -1;
+        RaiseBuffering(0);
+    }
     return 1;
 }
 
@@ -480,21 +460,21 @@ int32_t MediaEngine::Close() {
 
 int32_t MediaEngine::Duration() {
     std::lock_guard<std::mutex> hold(mutex_);
-    return static_cast<int32_t>(std::min<int64_t>(duration_ms_, INT32_MAX));
+    return media_open_ ? static_cast<int32_t>(std::min<int64_t>(DurationMs(), INT32_MAX)) : 0;
 }
 
 int32_t MediaEngine::Position() {
     std::lock_guard<std::mutex> hold(mutex_);
-    return static_cast<int32_t>(std::min<int64_t>(PositionNow(), INT32_MAX));
+    if (!media_open_ || !playback_) return 0;
+    return static_cast<int32_t>(std::clamp<int64_t>(playback_->Position(), 0, std::min<int64_t>(DurationMs(), INT32_MAX)));
 }
 
 int32_t MediaEngine::SetPosition(int32_t milliseconds) {
     ReportCall(handle_, "SetPosition", {{"position", milliseconds}});
     std::lock_guard<std::mutex> hold(mutex_);
     Count("SetPosition");
-    if (!media_open_) return 0;
-    position_ms_ = std::clamp<int64_t>(milliseconds, 0, duration_ms_);
-    clock_start_ = GetTickCount64();
+    if (!media_open_ || !playback_ || broken_) return 0;
+    playback_->Seek(std::clamp<int64_t>(milliseconds, 0, info_.duration_ms));
     Invalidate();
     return 1;
 }
@@ -511,12 +491,12 @@ int32_t MediaEngine::State() {
 
 int32_t MediaEngine::VideoWidth() {
     std::lock_guard<std::mutex> hold(mutex_);
-    return media_open_ ? kVideoWidth : 0;
+    return media_open_ ? info_.width : 0;
 }
 
 int32_t MediaEngine::VideoHeight() {
     std::lock_guard<std::mutex> hold(mutex_);
-    return media_open_ ? kVideoHeight : 0;
+    return media_open_ ? info_.height : 0;
 }
 
 int32_t MediaEngine::Volume() {
@@ -529,7 +509,7 @@ int32_t MediaEngine::SetVolume(int32_t volume) {
     std::lock_guard<std::mutex> hold(mutex_);
     Count("SetVolume");
     volume_ = std::clamp(volume, 0, 100);
-    Invalidate();
+    if (playback_) playback_->SetVolume(volume_);
     return 1;
 }
 
@@ -537,15 +517,19 @@ int32_t MediaEngine::Pause() {
     ReportCall(handle_, "Pause");
     std::lock_guard<std::mutex> hold(mutex_);
     Count("Pause");
-    if (!media_open_) return 0;
+    if (!media_open_ || !playback_) return 0;
+    if (broken_) {
+        CloseMedia();
+        return 1;
+    }
     if (state_ == aplayer::kStateEnded) {
-        position_ms_ = 0;  // parked at the start
-        running_ = false;
+        playback_->Seek(0);  // parked at the start
     } else if (state_ == aplayer::kStatePlaying) {
-        FreezeClock();
+        playback_->Pause();
     } else if (state_ != aplayer::kStatePaused) {
         return 0;
     }
+    want_play_ = false;
     if (state_ != aplayer::kStatePaused) ChangeState(aplayer::kStatePaused);
     return 1;
 }
@@ -554,9 +538,9 @@ int32_t MediaEngine::Play() {
     ReportCall(handle_, "Play");
     std::lock_guard<std::mutex> hold(mutex_);
     Count("Play");
-    if (!media_open_) return 0;
+    if (!media_open_ || !playback_ || broken_) return 0;
     if (state_ == aplayer::kStatePlaying) return 1;
-    if (state_ == aplayer::kStateEnded) position_ms_ = 0;  // from the start again
+    if (state_ == aplayer::kStateEnded) playback_->Seek(0);  // from the start again
     else if (state_ != aplayer::kStatePaused) return 0;
     // The player reset its controls at the end, as after a stop: playing the media again
     // opens it anew, and the opened report lets the player read its length again.
@@ -564,8 +548,8 @@ int32_t MediaEngine::Play() {
         ended_ = false;
         RaiseOpened();
     }
-    StartClock();
-    ChangeState(aplayer::kStatePlaying);
+    want_play_ = true;
+    StartPlaying();
     return 1;
 }
 
@@ -586,8 +570,10 @@ int32_t MediaEngine::SetLogo(HBITMAP logo) {
 const char* MediaEngine::GetConfig(int32_t number) {
     thread_local std::string copy;
     std::lock_guard<std::mutex> hold(mutex_);
-    if (number == 41) {
-        copy = std::to_string(streamed_ && !complete_ ? kilobytes_per_second_ : 0);
+    if (number == 41 || number == 2203) {
+        const Arrival arrival = playback_ ? playback_->LookAtArrival(number == 2203) : Arrival{};
+        if (number == 41) copy = std::to_string(arrival.kilobytes_per_second);
+        else copy = playback_ && !playback_->streamed() && media_open_ ? std::string(100, '1') : arrival.share_map;
         return copy.c_str();
     }
     std::string value;
@@ -604,17 +590,18 @@ int32_t MediaEngine::SetConfig(int32_t number, const char* value) {
     Count("SetConfigA");
     if (!value) return 0;
     const bool kept = settings_.Set(number, text);
+    if (!kept) return 0;
+    if (number == 104 && playback_) playback_->SetSpeed(settings_.SpeedPercent());
+    if (number == 403 && playback_) playback_->SelectAudioTrack(std::atoi(text.c_str()));
+    if (number == 503) LoadSubtitles(text);
     Invalidate();
-    return kept ? 1 : 0;
+    return 1;
 }
 
 void MediaEngine::Configure(const EngineSetup& setup) {
     std::lock_guard<std::mutex> hold(mutex_);
     for (const auto& [number, value] : setup.settings) settings_.Set(number, value);
-    if (setup.duration_ms >= 0) {
-        fixed_duration_ms_ = setup.duration_ms;
-        if (media_open_) duration_ms_ = setup.duration_ms;
-    }
+    if (setup.duration_ms >= 0) fixed_duration_ms_ = setup.duration_ms;
 }
 
 nlohmann::json MediaEngine::Query() {
@@ -625,13 +612,22 @@ nlohmann::json MediaEngine::Query() {
     settings_.Get(612, &tip);
     settings_.Get(606, &x);
     settings_.Get(607, &y);
+    const FrameCounts counts = playback_ ? playback_->counts() : FrameCounts{};
+    const Arrival arrival = playback_ ? playback_->LookAtArrival() : Arrival{};
     return {{"handle", handle_},
             {"state", state_},
-            {"position", PositionNow()},
-            {"duration", duration_ms_},
+            {"position", media_open_ && playback_ ? playback_->Position() : 0},
+            {"duration", media_open_ ? DurationMs() : 0},
             {"buffering", buffering_},
             {"volume", volume_},
             {"address", GbkToUtf8(address_)},
+            {"video", {{"width", info_.width}, {"height", info_.height}}},
+            {"tracks", info_.track_count},
+            {"sound", playback_ && playback_->sound_playing()},
+            {"frames", {{"decoded", counts.decoded}, {"drawn", counts.drawn}, {"dropped", counts.dropped}}},
+            {"arrival", {{"length", arrival.length}, {"held", arrival.held}, {"fetching", arrival.fetching},
+                         {"fetch_at", arrival.fetch_at}, {"kilobytes_per_second", arrival.kilobytes_per_second},
+                         {"failed", arrival.failed}}},
             {"settings", table},
             {"tip", {{"shown", settings_.IsOn(601) && settings_.IsOn(602)}, {"text", GbkToUtf8(tip)},
                      {"x", std::atoi(x.c_str())}, {"y", std::atoi(y.c_str())}}},

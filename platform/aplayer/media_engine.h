@@ -1,7 +1,7 @@
-// One engine instance: its own thread with the video window, the message loop and the clock;
-// the play states; the settings table; a media opened from a file or streamed over http.
-// It decodes nothing: a media's length in bytes gives its duration at a fixed rate, and the
-// position runs by the clock at the play speed.
+// One engine instance: its own thread with the video window, the message loop and the
+// presentation tick; the play states; the settings table; the five callbacks. The media
+// itself (byte source, reader, clock, sound) is a MediaPlayback per open; the window's
+// content is the PictureOutput.
 //
 // Every callback is raised on the engine's thread, in the order the changes happened, and
 // never while the engine's lock is held; the thread never waits for another one.
@@ -17,10 +17,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "aplayer_api.h"
 #include "engine_settings.h"
-#include "http_stream.h"
+#include "media_playback.h"
+#include "picture_output.h"
+#include "subtitles.h"
 
 struct EngineCallbacks {
     aplayer::MessageCallback message = nullptr;
@@ -30,17 +33,19 @@ struct EngineCallbacks {
     aplayer::BufferingCallback buffering = nullptr;
 };
 
-// What the tests set before an engine opens anything (settings, a fixed duration).
+// What the tests set before an engine opens anything (settings; a fixed duration, for a
+// length no test media has: the engine reports it and ends the play there).
 struct EngineSetup {
     std::map<int, std::string> settings;
-    int64_t duration_ms = -1;  // -1: from the media's byte length
+    int64_t duration_ms = -1;  // -1: the media's own
 };
 
 class MediaEngine : public std::enable_shared_from_this<MediaEngine> {
 public:
-    // Bytes of media per second of play, and how much play a stream buffers before it plays.
-    static constexpr int64_t kBytesPerSecond = 128 * 1024;
-    static constexpr int64_t kPrerollBytes = kBytesPerSecond;
+    // A stream plays once this much play time has arrived ahead of the position.
+    static constexpr int64_t kPrerollMs = 2000;
+    // A media that failed while playing is closed by the player's pause, or after this.
+    static constexpr uint64_t kBrokenCloseMs = 3000;
 
     MediaEngine(int32_t handle, HWND parent, RECT place, EngineCallbacks callbacks, const EngineSetup& setup);
 
@@ -84,18 +89,18 @@ private:
     // With the lock held.
     void Enqueue(std::function<void()> job);
     void ChangeState(int32_t state);
-    void FailOpen();
+    void Fail();
     void CloseMedia();
-    void RaiseOpened();        // the "opened" report, on the engine thread
-    void MediaReady();         // raises "opened" and starts playing, on the engine thread
+    void RaiseOpened();
     void RaiseBuffering(int percent);
-    int64_t PositionNow() const;
-    int64_t AvailableMs() const;
-    void StartClock();
-    void FreezeClock();
     void Tick();
-    void UpdateBuffering();
-    void OnStream(uint64_t generation, const StreamEvent& event);
+    void UpdateBuffering(const Arrival& arrival);
+    int64_t PrerollBytes() const;
+    void StartPlaying();
+    void LoadSubtitles(const std::string& path);
+    void OnOpened(uint64_t generation, const MediaInfo& info);
+    void OnFailed(uint64_t generation);
+    int64_t DurationMs() const;
     void Invalidate() const;
 
     const int32_t handle_;
@@ -110,25 +115,23 @@ private:
     EngineSettings settings_;
     int64_t fixed_duration_ms_ = -1;
     int32_t state_ = aplayer::kStateNothing;
-    bool media_open_ = false;   // "opened" raised and not closed since
-    bool has_played_ = false;   // the logo gives way once a media plays
-    bool ended_ = false;        // played to its end: playing it again opens it anew
-    uint64_t generation_ = 0;   // one per open: late stream reports of an earlier one are dropped
+    uint64_t generation_ = 0;   // one per open: late reports of an earlier one are dropped
     std::string address_;
-    bool streamed_ = false;
-    std::shared_ptr<HttpStream> stream_;
-    int64_t length_ = -1;        // body length, -1 unknown
-    int64_t received_ = 0;
-    bool complete_ = false;
-    int kilobytes_per_second_ = 0;
+    std::shared_ptr<MediaPlayback> playback_;
+    MediaInfo info_;
+    bool media_open_ = false;   // "opened" raised and not closed since
+    bool ended_ = false;        // played to its end: playing it again opens it anew
+    bool broken_ = false;       // failed while playing: closed once the player has paused
+    uint64_t broken_at_ = 0;
+    bool want_play_ = false;    // playing, or to play once the preroll has come
     bool buffering_ = false;
-    int64_t buffer_base_ = 0, buffer_target_ = 0;
+    int64_t buffer_from_ = 0;   // the byte the preroll counts from
     int last_percent_ = -1;
-    int64_t duration_ms_ = 0;
-    int64_t position_ms_ = 0;   // at clock_start_
-    bool running_ = false;
-    uint64_t clock_start_ = 0;  // GetTickCount64 when the clock last started
+    bool whole_reported_ = false;
     int32_t volume_ = 50;
     HBITMAP logo_ = aplayer::NoCustomLogo();
+    PictureOutput picture_;     // the engine thread's alone
+    std::vector<SubtitleCue> cues_;
+    std::string shown_subtitle_;
     std::map<std::string, int> calls_;
 };

@@ -5,6 +5,7 @@ recorded."""
 import hashlib
 import html
 import json
+import re
 import socket
 import ssl
 import struct
@@ -301,10 +302,20 @@ class FakeWebService:
         self._thread.join(timeout=10)
 
     def _stream(self, handler, body, rate):
-        """Sends a media body, at the given rate when one is set."""
-        handler.send_response(200)
+        """Sends a media body, at the given rate when one is set; a request for the bytes from
+        an offset on ("Range: bytes=N-") gets those, as a web server answers it."""
+        wanted = re.fullmatch(r"bytes=(\d+)-", handler.headers.get("Range", ""))
+        first = int(wanted.group(1)) if wanted else 0
+        if wanted and first < len(body):
+            handler.send_response(206)
+            handler.send_header("Content-Range", f"bytes {first}-{len(body) - 1}/{len(body)}")
+        else:
+            first = 0
+            handler.send_response(200)
+        body = body[first:]
         handler.send_header("Content-Type", "video/mp4")
         handler.send_header("Content-Length", str(len(body)))
+        handler.send_header("Accept-Ranges", "bytes")
         handler.end_headers()
         step = max(1, (rate or len(body) or 1) // 10)
         try:

@@ -1,5 +1,7 @@
 """The player started as the main program starts it (one argument: title, address and cookie
-joined by "||"), with its media engine answering on the automation channel."""
+joined by "||"), with its media engine answering on the automation channel; the test media
+the build makes (scripts/make-test-media.sh) and the frame number read from a picture."""
+import shutil
 from pathlib import Path
 
 import wine
@@ -22,10 +24,50 @@ def clock_text(seconds):
     return "%02d:%02d:%02d" % (seconds // 3600, seconds % 3600 // 60, seconds % 60)
 
 
-def media_file(folder, name="clip.mp4", size=256 * 1024):
+MEDIA = wine.BUILD / "media"
+FRAME_RATE = 25
+FRAMES_SECONDS = 150  # frames.mp4 and tail_index.mp4
+
+
+def media_file(folder, name="clip.mp4", media="frames.mp4"):
+    """A copy of one of the build's test media in the folder."""
     path = Path(folder) / name
-    path.write_bytes(b"\0" * size)
+    shutil.copyfile(MEDIA / media, path)
     return path
+
+
+def picture_box(pixels, width, height):
+    """(left, top, right, bottom) of a 4:3 test picture on its black ground: its sides from a
+    row in the window's upper half, which the control bar never covers, past the window's
+    edges that lie over the video's sides."""
+    row = height // 4
+    columns = [x for x in range(8, width - 8) if pixels[(row * width + x) * 3] > 20]
+    if not columns:
+        return None
+    left, right = columns[0], columns[-1] + 1
+    picture_height = (right - left) * 3 // 4
+    top = (height - picture_height) // 2
+    return left, top, right, top + picture_height
+
+
+def frame_number(pixels, width, height):
+    """The frame number a test picture shows: 4x4 blocks, bit k in row k/4 and column k%4,
+    white for 1 and grey for 0 (the bottom row, bits 12 to 15, is grey in every test media
+    and is left to the control bar). None when the area shows no such picture."""
+    box = picture_box(pixels, width, height)
+    if not box:
+        return None
+    left, top, right, bottom = box
+    number = 0
+    for bit in range(12):
+        x = left + (right - left) * (bit % 4 * 2 + 1) // 8
+        y = top + (bottom - top) * (bit // 4 * 2 + 1) // 8
+        level = pixels[(y * width + x) * 3]
+        if level > 180:
+            number |= 1 << bit
+        elif not 20 < level < 150:
+            return None  # neither white nor grey: not a test picture (a tip over it, say)
+    return number
 
 
 class Player:
@@ -91,6 +133,14 @@ class Player:
         bar stays while the mouse rests on it."""
         self.bring_up_bar()
         self.window.click(control, *options)
+
+    def shown_frame(self):
+        """The frame number the video window shows now, read from the screen."""
+        left, top, width, height = self.window.screen_rect("video")
+        return frame_number(wine.screen_pixels(left, top, width, height), width, height)
+
+    def position(self):
+        return self.query()["position"]
 
     def exit_code(self, timeout=30):
         return self.program.wait(timeout)

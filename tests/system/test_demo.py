@@ -141,7 +141,11 @@ def test_the_demo_downloads_plays_and_continues_a_paused_download_after_a_restar
     channel.inject({"type": "engine"}, component=player.ENGINE)
     video = wine.Window(player.CAPTION)
     assert video.wait()
-    assert wine.wait_until(lambda: video.text("bq_full_time") == "00:02:08", timeout=30), video.text("bq_full_time")
+    assert wine.wait_until(lambda: video.text("bq_full_time") == "00:02:10", timeout=30), video.text("bq_full_time")
+    # It plays: the engine draws its pictures and its clock runs.
+    state = channel.inject({"type": "query"}, component=player.ENGINE)
+    assert wine.wait_until(lambda: channel.inject({"type": "query"}, component=player.ENGINE)["frames"]["drawn"] >
+                           state["frames"]["drawn"] + 10, timeout=30)
     video.close()
     assert video.gone(30000)
     video_path, _, video_body = demo_service.VIDEO

@@ -32,6 +32,10 @@ def start(started, run_folder, automation_channel, env):
     return start_player
 
 
+def media_bytes(name="frames.mp4"):
+    return (player.MEDIA / name).read_bytes()
+
+
 def argument_for(path, title="clip.mp4", cookie="k=v"):
     return f"{title}||{wine.windows_path(path)}||{cookie}"
 
@@ -108,12 +112,13 @@ def tls_web_service(tmp_path):
 
 def test_https_address_reaches_the_service_as_https_with_its_cookie(start, tls_web_service):
     service = tls_web_service
-    service.media["/v.mp4"] = (b"\1" * 300000, None)
+    service.media["/v.mp4"] = (media_bytes(), None)
     url = service.url("v.mp4", scheme="https") + "?next=https://x/"
     p = start(f"v.mp4||{url}||sid=1;")
     p.wait_state("playing")
-    assert [(r.path, r.secure, r.headers.get("Cookie")) for r in service.requests] == [
-        ("/v.mp4?next=https://x/", True, "sid=1;")]
+    # Every request, those for byte ranges too, goes as https with the cookie.
+    assert {(r.path, r.secure, r.headers.get("Cookie")) for r in service.requests} == {
+        ("/v.mp4?next=https://x/", True, "sid=1;")}
     assert p.calls("OpenA")[0]["address"] == url
 
 
@@ -121,12 +126,14 @@ def test_https_address_reaches_the_service_as_https_with_its_cookie(start, tls_w
 @pytest.mark.parametrize("scheme,cookie", [("http", None), ("https", "sid=secret;")], ids=["to http", "to https"])
 def test_a_redirect_from_https_to_http_drops_the_cookie(start, tls_web_service, scheme, cookie):
     service = tls_web_service
-    service.media["/v.mp4"] = (b"\1" * 300000, None)
+    service.media["/v.mp4"] = (media_bytes(), None)
     service.pages["/r.mp4"] = fake_service.Reply(302, headers={"Location": service.url("v.mp4", scheme=scheme)})
     p = start(f"r.mp4||{service.url('r.mp4', scheme='https')}||sid=secret;")
     p.wait_state("playing")
-    assert [(r.path, r.secure, r.headers.get("Cookie")) for r in service.requests] == [
-        ("/r.mp4", True, "sid=secret;"), ("/v.mp4", scheme == "https", cookie)]
+    # Each request (one for a byte range too) goes to the address given, and on where it leads.
+    assert {(r.path, r.secure, r.headers.get("Cookie")) for r in service.requests} == {
+        ("/r.mp4", True, "sid=secret;"), ("/v.mp4", scheme == "https", cookie)}
+    assert [r.path for r in service.requests][:2] == ["/r.mp4", "/v.mp4"]
 
 
 # ---- start-up ----
@@ -162,13 +169,12 @@ def ticks_seen(p, count):
 
 
 def test_first_start_plays_by_itself_under_a_description_picture(start, web_service):
-    # Served as the demonstration serves its sample, 8 MiB: 64 s in our engine, long enough
-    # not to end during the test.
-    web_service.pages["/files/sample.bin"] = bytes(range(256)) * 32768
-    p = start(f"sample.bin||{web_service.url('files/sample.bin')}||demo=1")
+    # Served whole, as a page's address may be: 2 min 30 s, long enough not to end during the test.
+    web_service.pages["/files/sample.mp4"] = media_bytes()
+    p = start(f"sample.mp4||{web_service.url('files/sample.mp4')}||demo=1")
     p.wait_state("playing")
     assert p.calls("Play") == []  # nobody pressed 播放
-    assert p.wait_text("bq_full_time", "00:01:04"), p.window.text("bq_full_time")
+    assert p.wait_text("bq_full_time", "00:02:30"), p.window.text("bq_full_time")
     assert p.visible("pic_play_desp")
     # The description is a picture with something to read: no colour covers most of it, and
     # it holds white text (read once it has been drawn).
@@ -189,7 +195,7 @@ def test_first_start_plays_by_itself_under_a_description_picture(start, web_serv
 
 
 def test_a_media_played_to_its_end_plays_again_with_its_length(start, run_folder):
-    media = player.media_file(run_folder, size=6 * 128 * 1024)  # 6 s in our engine
+    media = player.media_file(run_folder, media="short.mp4")  # 6 s
     p = start(argument_for(media), config="[play]\nshowed_desp=1\n")
     p.wait_state("playing")
     assert p.wait_text("bq_full_time", "00:00:06")
@@ -351,7 +357,7 @@ PICTURES = {"btn_play": "play.png", "btn_stop": "stop.png", "btn_volume": "volum
 
 def test_the_buttons_show_their_pictures_from_the_first_paint(start, web_service):
     # The media opens only when the test lets it: until then the bar stays and 播放 shows.
-    web_service.media["/v.mp4"] = (b"\1" * 300000, None)
+    web_service.media["/v.mp4"] = (media_bytes(), None)
     held = web_service.client_holds["/v.mp4"] = fake_service.HeldReply()
     try:
         p = start(f"v.mp4||{web_service.url('v.mp4')}||k=v", config="[play]\nshowed_desp=1\n", wait_window=False)
@@ -501,7 +507,7 @@ def test_speed_panel_sets_and_saves_the_speed(start, run_folder):
 
 
 def test_buffering_over_a_slow_body(start, web_service, run_folder):
-    web_service.media["/slow.mp4"] = (b"\2" * (512 * 1024), 160 * 1024)
+    web_service.media["/slow.mp4"] = (media_bytes(), 160 * 1024)
     p = start(f"slow.mp4||{web_service.url('slow.mp4')}||k=v", config="[play]\nshowed_desp=1\n")
     p.wait_state("playing", timeout=30)
     percents = [m["percent"] for m in p.channel.received("callback", callback=5)]
@@ -513,7 +519,7 @@ def test_buffering_over_a_slow_body(start, web_service, run_folder):
     buffering = [t for t in tips(p) if t.startswith("正在缓冲")]
     assert len(buffering) >= 3 and all(t.endswith("/S") for t in buffering), tips(p)
     assert wine.wait_until(lambda: p.window.text("bq_speed").endswith("KB/S"), 20)
-    p.channel.wait("callback", 30, callback=4)
+    p.channel.wait("callback", 60, callback=4)
 
 
 def test_every_tip_is_cleared_after_it(start, run_folder):
@@ -632,7 +638,7 @@ def test_picture_menu_ratios_and_rotations(start, run_folder):
     p = start(argument_for(player.media_file(run_folder)), config="[play]\nshowed_desp=1\n")
     p.wait_state("playing")
     assert p.settings_written("204")[0] == ""  # native before anything opened
-    p.wait_setting(204, "16;9")  # the engine's own aspect, a second after the open
+    p.wait_setting(204, "4;3")  # the media's own aspect, a second after the open
     for items, setting, value in [(["铺满窗口"], 204, "900;460"), (["4:3"], 204, "4;3"), (["逆时针旋转"], 304, "270"),
                                   (["顺时针旋转"], 304, "0")]:
         open_menu(p)
@@ -641,13 +647,16 @@ def test_picture_menu_ratios_and_rotations(start, run_folder):
     assert play_value(run_folder, "video_ratio") == "4;3"
 
 
+# Our engine enhances nothing and decodes in software only, and says so; an engine that does
+# both is set up through the automation channel to show the player's other road.
 @pytest.mark.parametrize("setup,options", [
-    ({}, [("画质增强", "画质增强开启", "normalize", "1", (305, "1")),
-          ("硬件解码", "硬件加速已开启,类型:DXVA2", "hard_decode", "1", (209, "1"))]),
-    ({"settings": {"301": "0", "211": "4", "501": "0"}},
+    ({"settings": {"301": "1", "211": "1", "212": "DXVA2"}},
+     [("画质增强", "画质增强开启", "normalize", "1", (305, "1")),
+      ("硬件解码", "硬件加速已开启,类型:DXVA2", "hard_decode", "1", (209, "1"))]),
+    ({"settings": {"501": "0"}},
      [("画质增强", "画质增强在您的机器不可用", "normalize", "0", None),
-      ("硬件解码", "硬件加速开启失败:格式不支持", "hard_decode", "0", (209, "1"))]),
-], ids=["available", "refused by the engine"])
+      ("硬件解码", "硬件加速开启失败:解码器不支持", "hard_decode", "0", (209, "1"))]),
+], ids=["an engine that has them", "our engine"])
 def test_option_items(start, run_folder, setup, options):
     p = start(argument_for(player.media_file(run_folder)), setup=setup, config="[play]\nshowed_desp=1\n")
     p.wait_state("playing")
@@ -661,7 +670,7 @@ def test_option_items(start, run_folder, setup, options):
         open_menu(p)
         assert wine.Window(wine.OPEN_MENU).state(item)["checked"] == int(saved)
         wine.choose_menu("画面", "原始比例")
-    if setup:
+    if "501" in setup["settings"]:
         # Without subtitles in the engine, the one message box of the player.
         open_menu(p)
         wine.choose_menu("载入本地字幕")
@@ -673,20 +682,19 @@ def test_option_items(start, run_folder, setup, options):
 
 
 def test_audio_tracks_menu_shows_four_of_five(start, run_folder):
-    p = start(argument_for(player.media_file(run_folder)), setup={"tracks": ["一", "二", "三", "四", "五"]},
-              config="[play]\nshowed_desp=1\n")
+    p = start(argument_for(player.media_file(run_folder, media="tracks.mp4")), config="[play]\nshowed_desp=1\n")
     p.wait_state("playing")
-    for name, index in [("四", "3"), ("一", "0")]:
+    for name, index in [("音轨4", "3"), ("音轨1", "0")]:
         open_menu(p)
         wine.choose_menu("音轨选择", name)
         p.wait_setting(403, index)
     open_menu(p)
     wine.choose_menu("音轨选择")
     menu = wine.Window(wine.OPEN_MENU)
-    assert [menu.state(n)["checked"] for n in ("一", "二", "三", "四")] == [1, 0, 0, 0]
+    assert [menu.state(n)["checked"] for n in ("音轨1", "音轨2", "音轨3", "音轨4")] == [1, 0, 0, 0]
     with pytest.raises(wine.WindriverError):
-        menu.state("五")
-    wine.choose_menu("一")
+        menu.state("音轨5")
+    wine.choose_menu("音轨1")
 
 
 def test_subtitles(start, run_folder, tmp_path):

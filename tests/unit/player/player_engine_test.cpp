@@ -100,11 +100,23 @@ TEST_F(PlayerEngineTest, SpeedIsClampedAndReadBack) {
 }
 
 TEST_F(PlayerEngineTest, EnhancementNeedsAvailability) {
+    // Our engine does none, and says so.
+    EXPECT_EQ(engine_.SetEnhancement(1), -1);
+    EXPECT_EQ(engine_.GetConfig(engine_setting_enhance), "0");
+    EXPECT_EQ(engine_.SetConfig(engine_setting_enhance, "1"), 0);
+    // As an engine that has it would say.
+    engine_.SetConfig(engine_setting_enhance_available, "1");
     EXPECT_EQ(engine_.SetEnhancement(1), 1);
     engine_.SetConfig(engine_setting_enhance_available, "0");
     EXPECT_EQ(engine_.SetEnhancement(0), -1);
     EXPECT_EQ(engine_.GetConfig(engine_setting_enhance), "1");
     EXPECT_EQ(engine_.SetEnhancement306(1), -1);
+}
+
+TEST_F(PlayerEngineTest, HardwareDecodingIsNotDone) {
+    engine_.SetConfig(engine_setting_hw_decode, "1");
+    EXPECT_EQ(engine_.GetConfig(engine_setting_hw_decode_result), "6");
+    EXPECT_EQ(engine_.GetConfig(engine_setting_hw_decode_type), "");
 }
 
 TEST_F(PlayerEngineTest, SubtitleBesideTheMediaAssFirstThenSrt) {
@@ -135,8 +147,11 @@ TEST_F(PlayerEngineTest, WindowIsAskedOnceAndKept) {
     EXPECT_EQ(engine_.GetWindow(), video);
 }
 
+// Test media beside the test (the build makes them with ffmpeg).
+std::string Media(const char* name) { return RunFolder() + "\\" + name; }
+
 TEST_F(PlayerEngineTest, CallbacksComeFromTheEngineThreadInOrder) {
-    engine_.Open(WriteFile("clip.mp4", 1000));
+    engine_.Open(Media("frames.mp4"));
     ASSERT_TRUE(PumpUntil([] { return seen.states.size() >= 2; }));
     std::lock_guard<std::mutex> hold(seen.mutex);
     EXPECT_EQ(seen.states[0], std::make_pair(0, 1));
@@ -147,9 +162,11 @@ TEST_F(PlayerEngineTest, CallbacksComeFromTheEngineThreadInOrder) {
 
 TEST_F(PlayerEngineTest, AfterTheEndTheMediaStaysOpen) {
     engine_.SetConfig(engine_setting_play_speed, "2000");
-    engine_.Open(WriteFile("short.mp4", 64 * 1024));  // half a second of media
+    engine_.Open(Media("tracks.mp4"));  // 1 min at twenty times its pace
     ASSERT_TRUE(PumpUntil([] { return !seen.states.empty() && seen.states.back().second == 6; }));
-    EXPECT_EQ(engine_.GetPosition(), engine_.GetDuration());
+    const int32_t duration = engine_.GetDuration();
+    EXPECT_GE(duration, 60000);
+    EXPECT_GE(engine_.GetPosition(), duration - 1000);
     EXPECT_NE(engine_.Pause(), 0);
     EXPECT_EQ(engine_.GetPosition(), 0);
     EXPECT_EQ(engine_.GetState(), 3);
@@ -157,7 +174,7 @@ TEST_F(PlayerEngineTest, AfterTheEndTheMediaStaysOpen) {
     EXPECT_EQ(engine_.GetState(), 5);
     // Played again after its end, the media is opened anew, its length known by then.
     ASSERT_TRUE(PumpUntil([] { return seen.opened == 2; }));
-    EXPECT_EQ(engine_.GetDuration(), 500);
+    EXPECT_EQ(engine_.GetDuration(), duration);
     EXPECT_NE(engine_.Close(), 0);
     EXPECT_EQ(engine_.GetState(), 0);
     EXPECT_EQ(engine_.Close(), 0);
@@ -165,8 +182,9 @@ TEST_F(PlayerEngineTest, AfterTheEndTheMediaStaysOpen) {
     EXPECT_EQ(engine_.Pause(), 0);
 }
 
-TEST_F(PlayerEngineTest, MissingFilesAndOtherSchemesEndWithoutOpening) {
-    for (const char* address : {"Z:\\no\\such.mp4", "rtmp://127.0.0.1/live"}) {
+TEST_F(PlayerEngineTest, MissingFilesFilesThatAreNoMediaAndOtherSchemesEndWithoutOpening) {
+    const std::string not_media = WriteFile("zeros.mp4", 300000);
+    for (const std::string& address : {std::string("Z:\\no\\such.mp4"), not_media, std::string("rtmp://127.0.0.1/live")}) {
         {
             std::lock_guard<std::mutex> hold(seen.mutex);
             seen.states.clear();
@@ -182,9 +200,15 @@ TEST_F(PlayerEngineTest, MissingFilesAndOtherSchemesEndWithoutOpening) {
 TEST_F(PlayerEngineTest, UnknownSettingsAndDurationShare) {
     EXPECT_EQ(engine_.GetConfig(9999), "");
     EXPECT_EQ(engine_.GetDurationShare(), 0);
-    engine_.SetConfig(engine_setting_2203, "0101");
-    engine_.Open(WriteFile("share.mp4", 128 * 1024 * 10));  // ten seconds
-    EXPECT_EQ(engine_.GetDurationShare(), 10000 / 4 * 2);
+    engine_.Open(Media("tracks.mp4"));
+    ASSERT_TRUE(PumpUntil([] { return seen.opened == 1; }));
+    // A file is all there: every share of it counts.
+    EXPECT_EQ(engine_.GetConfig(engine_setting_2203), std::string(100, '1'));
+    EXPECT_EQ(engine_.GetDurationShare(), engine_.GetDuration() / 100 * 100);
+    EXPECT_EQ(engine_.GetVideoWidth(), 320);
+    EXPECT_EQ(engine_.GetVideoHeight(), 240);
+    EXPECT_EQ(engine_.GetConfig(engine_setting_native_aspect), "4;3");
+    EXPECT_EQ(engine_.GetConfig(engine_setting_audio_tracks), "音轨1;音轨2;音轨3;音轨4;音轨5");
 }
 
 TEST(PlayerEngineUnknownHandle, CallsDoNothing) {

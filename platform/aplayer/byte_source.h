@@ -1,0 +1,23 @@
+// Where a media's bytes come from: a file, or an http(s) address fetched with byte ranges.
+// The reader asks for bytes at an offset and waits until they are there.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // The media's length in bytes; -1 while not known.
+    virtual int64_t Length() = 0;
+    // Copies up to size bytes from offset, waiting for them to arrive. Fewer only at the
+    // media's end (0 at or past it); -1 when the source failed or was cancelled.
+    virtual int64_t ReadAt(int64_t offset, void* into, int64_t size) = 0;
+    // Wakes every waiting read, which then fails; later reads fail at once.
+    virtual void Cancel() = 0;
+};
+
+// A local file, read where asked. Null when it cannot be opened or is a folder.
+std::shared_ptr<ByteSource> OpenFileSource(const std::string& path);
