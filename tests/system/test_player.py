@@ -664,7 +664,8 @@ def test_option_items(start, run_folder, setup, options):
         open_menu(p)
         wine.choose_menu(item)
         assert wine.wait_until(lambda: tip in tips(p)), tips(p)
-        assert play_value(run_folder, key) == saved
+        # The tip shows before the choice is saved.
+        assert wine.wait_until(lambda: play_value(run_folder, key) == saved), play_value(run_folder, key)
         if written:
             assert p.settings_written(str(written[0])) == [written[1]]
         open_menu(p)
