@@ -32,10 +32,13 @@ const forms::ControlRow kMainWindowControls[] = {
 
 void AttachHandlers() {
     main_window.on_created = [] {
-        // The launch picture covers the browser until it slides away.
+        // The launch picture covers the browser until it slides away. Its slide lifts it into
+        // the title bar's place, which stays above it: a press on 最小化1 or 关闭1 there would
+        // otherwise land on the picture, be lost, and open the promotion.
         forms::Control& launch = main_window["pic_launch"];
         launch.SetPicture(LaunchDesignPicture());
         launch.BringToTop();
+        main_window["zs"].BringToTop();
         StartMainWindow();
     };
     main_window.on_will_destroy = ShutDownProgram;

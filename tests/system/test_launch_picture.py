@@ -154,6 +154,17 @@ def test_countdown_stands_large_in_the_middle_of_the_badge(launch):
     assert end_session(launch.program) == 0
 
 
+def test_title_bar_takes_presses_where_the_picture_slides(launch):
+    # The slide lifts the picture by 50 pixels, into the title bar's place. While the reply is
+    # held the picture stands still: it is put where the slide's highest step puts it.
+    launch.start(reply(show="0"))
+    launch.window.place("pic_launch", 0, -10)
+    launch.window.click("最小化1")
+    assert wine.wait_until(lambda: launch.window.state("-")["minimised"] == 1), launch.window.hit("最小化1")
+    launch.held.release()
+    assert end_session(launch.program) == 0
+
+
 def file_url(path):
     return "file:///" + wine.windows_path(path).replace("\\", "/")
 

@@ -234,6 +234,10 @@ class Window:
     def drag(self, name, dx, dy):
         drive("drag", self.caption, name, dx, dy)
 
+    def place(self, name, x, y):
+        """Puts the control at (x, y) of its parent, as the program moves it."""
+        drive("place", self.caption, name, x, y)
+
     def hold(self, name):
         """Presses the left button on the control's centre and keeps it down (see `let_go`)."""
         drive("down", self.caption, name)

@@ -52,6 +52,8 @@
 //   windriver workarea                     "left top right bottom" of the primary screen's work area
 //   windriver foreground                   the caption of the foreground window, the one that takes the keys
 //   windriver resize CAPTION NAME W H      give the control a new size (as a layout change would)
+//   windriver place CAPTION NAME X Y       put the control at (X, Y) of its parent (as the program's own
+//                                          move of it would)
 //   windriver copy TEXT                    put the text on the clipboard, as a copy in any program does
 //   windriver mouse X Y                    move the mouse to (X, Y) of the screen
 //   windriver topmost CAPTION              "1" when the window is topmost, else "0"
@@ -833,6 +835,12 @@ int Run(const std::vector<std::wstring>& args) {
     if (command == L"resize") {
         return SetWindowPos(control, nullptr, 0, 0, _wtoi(rest[0].c_str()), _wtoi(rest[1].c_str()),
                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE)
+                   ? kFound
+                   : kFailed;
+    }
+    if (command == L"place") {
+        return SetWindowPos(control, nullptr, _wtoi(rest[0].c_str()), _wtoi(rest[1].c_str()), 0, 0,
+                            SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)
                    ? kFound
                    : kFailed;
     }
