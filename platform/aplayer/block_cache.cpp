@@ -3,28 +3,41 @@
 #include <algorithm>
 #include <cstring>
 
-int64_t BlockCache::BlockEnd(int64_t index) const {
-    const int64_t end = (index + 1) * kBlockSize;
-    return length_ >= 0 ? std::min(end, length_) : end;
-}
-
 void BlockCache::Put(int64_t offset, const char* data, size_t size) {
     while (size > 0) {
         const int64_t index = offset / kBlockSize;
         const int64_t within = offset - index * kBlockSize;
-        Block& block = blocks_[index];
-        const int64_t filled = static_cast<int64_t>(block.bytes.size());
         const int64_t take = std::min<int64_t>(static_cast<int64_t>(size), kBlockSize - within);
-        if (within <= filled && within + take > filled) {
-            const int64_t fresh = within + take - filled;
-            block.bytes.insert(block.bytes.end(), data + (filled - within), data + take);
-            held_ += fresh;
-        }
-        if (block.bytes.empty()) blocks_.erase(index);
+        Keep(blocks_[index], within, data, take);
         offset += take;
         data += take;
         size -= static_cast<size_t>(take);
     }
+}
+
+void BlockCache::Keep(Block& block, int64_t within, const char* data, int64_t size) {
+    const int64_t held = static_cast<int64_t>(block.bytes.size());
+    const int64_t end = block.begin + held;
+    if (held == 0 || within > end || within + size < block.begin) {
+        held_ += size - held;
+        block.begin = within;
+        block.bytes.assign(data, data + size);
+        return;
+    }
+    if (within >= block.begin) {  // continues the run, or overlaps its end
+        if (within + size > end) {
+            block.bytes.insert(block.bytes.end(), data + (end - within), data + size);
+            held_ += within + size - end;
+        }
+        return;
+    }
+    // Begins before the run and reaches it.
+    std::vector<char> bytes(data, data + size);
+    if (end > within + size)
+        bytes.insert(bytes.end(), block.bytes.begin() + (within + size - block.begin), block.bytes.end());
+    held_ += static_cast<int64_t>(bytes.size()) - held;
+    block.begin = within;
+    block.bytes = std::move(bytes);
 }
 
 size_t BlockCache::Get(int64_t offset, char* into, size_t size) const {
@@ -33,14 +46,15 @@ size_t BlockCache::Get(int64_t offset, char* into, size_t size) const {
         const int64_t index = offset / kBlockSize;
         const auto found = blocks_.find(index);
         if (found == blocks_.end()) break;
+        const Block& block = found->second;
         const int64_t within = offset - index * kBlockSize;
-        const int64_t filled = static_cast<int64_t>(found->second.bytes.size());
-        if (within >= filled) break;
-        const size_t take = static_cast<size_t>(std::min<int64_t>(filled - within, static_cast<int64_t>(size - copied)));
-        std::memcpy(into + copied, found->second.bytes.data() + within, take);
+        const int64_t end = block.begin + static_cast<int64_t>(block.bytes.size());
+        if (within < block.begin || within >= end) break;
+        const size_t take = static_cast<size_t>(std::min<int64_t>(end - within, static_cast<int64_t>(size - copied)));
+        std::memcpy(into + copied, block.bytes.data() + (within - block.begin), take);
         copied += take;
         offset += static_cast<int64_t>(take);
-        if (within + static_cast<int64_t>(take) < kBlockSize) break;  // the block is not full yet
+        if (end < kBlockSize) break;  // the run ends inside the block
     }
     return copied;
 }
@@ -52,11 +66,22 @@ int64_t BlockCache::HeldUntil(int64_t offset) const {
         const int64_t index = offset / kBlockSize;
         const auto found = blocks_.find(index);
         if (found == blocks_.end()) return offset;
-        const int64_t end = index * kBlockSize + static_cast<int64_t>(found->second.bytes.size());
-        if (end <= offset) return offset;
+        const Block& block = found->second;
+        const int64_t from = index * kBlockSize + block.begin;
+        const int64_t end = from + static_cast<int64_t>(block.bytes.size());
+        if (offset < from || offset >= end) return offset;
         if (end < (index + 1) * kBlockSize) return end;
         offset = end;
     }
+}
+
+int64_t BlockCache::FetchPoint(int64_t offset) const {
+    const int64_t index = offset / kBlockSize;
+    const auto found = blocks_.find(index);
+    if (found == blocks_.end()) return offset;
+    const int64_t from = index * kBlockSize + found->second.begin;
+    const int64_t end = from + static_cast<int64_t>(found->second.bytes.size());
+    return from <= offset && end < offset ? end : offset;
 }
 
 void BlockCache::Trim(int64_t reading_at) {

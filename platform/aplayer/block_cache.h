@@ -1,6 +1,7 @@
 // What has arrived of a media fetched in pieces: fixed-size blocks by their place in the
-// media, each filled from its start. Within a bound: once more is held, the blocks farthest
-// from where the reader reads go first. Portable; not locked (the owner locks).
+// media, each holding one run of bytes, which may begin inside it (a fetch begins where the
+// reader reads). Within a bound: once more is held, the blocks farthest from where the
+// reader reads go first. Portable; not locked (the owner locks).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -17,8 +18,9 @@ public:
     void set_length(int64_t length) { length_ = length; }
     int64_t length() const { return length_; }
 
-    // Keeps bytes arrived at offset. Bytes that do not continue a block's filled part are
-    // dropped (a fetch always delivers in order from where it began).
+    // Keeps bytes arrived at offset. Within a block, bytes that touch or overlap its run join
+    // it; bytes apart from it take its place, since the fetch that brings them goes on in
+    // order from where it began.
     void Put(int64_t offset, const char* data, size_t size);
     // Copies what is held from offset on, up to size contiguous bytes; 0 when the byte at
     // offset is not held.
@@ -26,8 +28,9 @@ public:
     bool Has(int64_t offset) const;
     // Where the held run that covers offset ends (offset itself when the byte is not held).
     int64_t HeldUntil(int64_t offset) const;
-    // Where a fetch for the byte at offset begins: the end of what is held of its block.
-    int64_t FetchPoint(int64_t offset) const { return HeldUntil(offset / kBlockSize * kBlockSize); }
+    // Where a fetch for the byte at offset begins: where the run of its block ends, when that
+    // lies before it (so the run goes on, and is not replaced); else offset itself.
+    int64_t FetchPoint(int64_t offset) const;
     // Drops the blocks farthest from reading_at while more than the bound is held.
     void Trim(int64_t reading_at);
 
@@ -38,9 +41,10 @@ public:
 
 private:
     struct Block {
-        std::vector<char> bytes;  // filled from the block's start
+        int64_t begin = 0;        // where its run begins, from the block's start
+        std::vector<char> bytes;  // the run
     };
-    int64_t BlockEnd(int64_t index) const;
+    void Keep(Block& block, int64_t within, const char* data, int64_t size);
 
     const int64_t bound_;
     int64_t length_ = -1;

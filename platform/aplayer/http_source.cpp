@@ -45,6 +45,7 @@ void HttpSource::OnStream(uint64_t fetch, const StreamEvent& event) {
                 break;
             case StreamEvent::kData:
                 cache_.Put(event.offset, event.data, event.size);
+                received_ += static_cast<int64_t>(event.size);
                 fetch_at_ = event.offset + static_cast<int64_t>(event.size);
                 kilobytes_per_second_ = event.kilobytes_per_second;
                 cache_.Trim(last_read_);
@@ -96,7 +97,9 @@ int64_t HttpSource::ReadAt(int64_t offset, void* into, int64_t size) {
         const size_t got = cache_.Get(offset, static_cast<char*>(into), static_cast<size_t>(size));
         if (got > 0) return static_cast<int64_t>(got);
         // Bytes not there: wait when the fetch brings them soon, else ask for them.
-        const bool coming = fetching_ && fetch_at_ <= offset && offset - fetch_at_ < kNearAhead;
+        const int64_t near_ahead =
+            std::clamp<int64_t>(int64_t{kilobytes_per_second_} * 1024, kNearAheadAtLeast, kNearAheadAtMost);
+        const bool coming = fetching_ && fetch_at_ <= offset && offset - fetch_at_ < near_ahead;
         if (!coming) {
             if (failed_ && broken++ == kAsksPerRead) {
                 gave_up_ = true;
@@ -139,6 +142,7 @@ Arrival HttpSource::Look(bool with_map) {
     Arrival arrival;
     arrival.length = length_known_ ? cache_.length() : -1;
     arrival.held = cache_.held_bytes();
+    arrival.received = received_;
     arrival.kilobytes_per_second = fetching_ ? kilobytes_per_second_ : 0;
     arrival.fetching = fetching_;
     arrival.whole = length_known_ && cache_.HeldUntil(0) >= cache_.length();

@@ -17,6 +17,7 @@
 struct Arrival {
     int64_t length = -1;         // the media's length, -1 unknown
     int64_t held = 0;            // bytes held
+    int64_t received = 0;        // bytes arrived in all, wherever they lie
     int kilobytes_per_second = 0;
     bool fetching = false;
     bool whole = false;          // every byte has arrived (and is still held)
@@ -31,8 +32,12 @@ struct Arrival {
 class HttpSource : public ByteSource, public std::enable_shared_from_this<HttpSource> {
 public:
     static constexpr int64_t kMemoryBound = 96ll << 20;
-    // A read this far ahead of the fetch waits for it rather than asking anew.
-    static constexpr int64_t kNearAhead = 512 * 1024;
+    // A read ahead of the fetch waits for it when the fetch brings it within about a second
+    // at its pace, rather than asking anew: a new request costs a round trip or two, while
+    // on a slow line even a few hundred KiB ahead take long (at 20 KB a second, half a
+    // minute for 512 KiB). Within these bounds.
+    static constexpr int64_t kNearAheadAtLeast = 64 * 1024;
+    static constexpr int64_t kNearAheadAtMost = 512 * 1024;
     // The fetch pauses this far ahead of the last read.
     static constexpr int64_t kFetchAhead = 48ll << 20;
     // Requests one read makes again after a fetch that failed.
@@ -72,6 +77,7 @@ private:
     bool cancelled_ = false;
     bool length_known_ = false;
     int64_t last_read_ = 0;
+    int64_t received_ = 0;
     int waiting_ = 0;
     int64_t wait_offset_ = 0;
     int kilobytes_per_second_ = 0;

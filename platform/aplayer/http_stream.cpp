@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -199,8 +200,13 @@ void HttpStream::Run() {
     int rate = 0;
     bool complete = false;
     for (;;) {
-        DWORD read = 0;
-        if (cancelled_ || !WinHttpReadData(request, buffer.data(), kReadSize, &read)) break;
+        // What has come so far, not a whole buffer: Wine's read of the buffer's size returns
+        // only once all of it is there, which on a slow line keeps the reader waiting for
+        // bytes that arrived long ago (at 20 KB a second, three seconds for 64 KiB).
+        DWORD available = 0, read = 0;
+        if (cancelled_ || !WinHttpQueryDataAvailable(request, &available)) break;
+        const DWORD want = std::min<DWORD>(available, kReadSize);
+        if (want > 0 && (cancelled_ || !WinHttpReadData(request, buffer.data(), want, &read))) break;
         if (read == 0) {
             complete = body_length < 0 || received >= body_length;
             break;

@@ -22,6 +22,9 @@ constexpr UINT kRunJobsMessage = WM_APP + 1;
 constexpr UINT_PTR kPresentTimer = 1;
 constexpr UINT kPresentPeriodMs = 10;
 constexpr int kPercentStep = 5;  // buffering reports rise by at least this much
+// A wait that brings too little for the next step is still reported this often, so that the
+// player's notice (which it shows for three seconds) stays up with the current speed.
+constexpr uint64_t kBufferingRepeatMs = 1000;
 constexpr int64_t kPrerollMinBytes = 64 * 1024;
 const char kTrackName[] = "\xD2\xF4\xB9\xEC";  // "音轨" in GBK
 
@@ -277,6 +280,7 @@ void MediaEngine::RaiseOpened() {
 
 void MediaEngine::RaiseBuffering(int percent) {
     last_percent_ = percent;
+    last_report_at_ = GetTickCount64();
     Enqueue([this, percent] {
         ReportCallback(handle_, 5, {{"percent", percent}});
         if (callbacks_.buffering) callbacks_.buffering(percent);
@@ -338,13 +342,17 @@ void MediaEngine::UpdateBuffering(const Arrival& arrival) {
     if (!buffering_) return;
     const int64_t span = arrival.length >= 0 ? std::min(PrerollBytes(), std::max<int64_t>(1, arrival.length - buffer_from_))
                                              : PrerollBytes();
-    int percent = arrival.whole || !arrival.fetching
-                      ? 100
-                      : static_cast<int>(std::clamp<int64_t>((arrival.fetch_at - buffer_from_) * 100 / span, 0, 100));
+    // While the media opens, its demuxer reads here and there (its head, its tail, its
+    // middle), each place a fetch of its own: what has arrived counts, wherever it lies.
+    // Once open, the play waits at one place.
+    const int64_t come = media_open_ ? arrival.fetch_at - buffer_from_ : arrival.received;
+    const bool all_come = arrival.whole || (media_open_ && !arrival.fetching);
+    int percent = all_come ? 100 : static_cast<int>(std::clamp<int64_t>(come * 100 / span, 0, 100));
     // The first picture opens the media: a stream plays once it is open and its preroll came.
     if (percent >= 100 && state_ == aplayer::kStateOpening && !media_open_) percent = 99;
-    if (percent < 100 && percent < last_percent_ + kPercentStep) return;
-    if (percent <= last_percent_) return;
+    percent = std::max(percent, last_percent_);
+    const bool rose = percent >= 100 ? percent > last_percent_ : percent >= last_percent_ + kPercentStep;
+    if (!rose && GetTickCount64() - last_report_at_ < kBufferingRepeatMs) return;
     RaiseBuffering(percent);
     if (percent < 100) return;
     buffering_ = false;

@@ -127,6 +127,7 @@ private:
     bool buffering_ = false;
     int64_t buffer_from_ = 0;   // the byte the preroll counts from
     int last_percent_ = -1;
+    uint64_t last_report_at_ = 0;
     bool whole_reported_ = false;
     int32_t volume_ = 50;
     HBITMAP logo_ = aplayer::NoCustomLogo();

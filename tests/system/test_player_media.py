@@ -1,7 +1,8 @@
 """The player over our media engine playing the build's test media for real: the pictures it
 draws (each shows its own frame number), seeks far ahead served by Range requests, a media
-whose index lies at its end, a change of speed, the sound as Wine's ALSA driver hands it to a
-recording device, the audio tracks, subtitles, and media that fail."""
+whose index lies at its end, a line slower than the media, a change of speed, the sound as
+Wine's ALSA driver hands it to a recording device, the audio tracks, subtitles, and media that
+fail."""
 import http.server
 import math
 import shutil
@@ -53,15 +54,28 @@ def seek_by_bar(p, share):
     return p.calls("SetPosition")[-1]["position"] / 1000
 
 
+def serve_media(tmp_path, rate, *names):
+    """nginx serving copies of the test media, under /slow/ at the rate given."""
+    root = tmp_path / "www"
+    root.mkdir()
+    for name in names:
+        shutil.copyfile(player.MEDIA / name, root / name)
+    return servers.Nginx(tmp_path / "nginx", root, rate=rate)
+
+
 @pytest.fixture
 def media_server(tmp_path):
     """nginx serving the test media at a modest pace, twice what they play (about 26 KB a
     second): what lies far ahead has not arrived soon after the start."""
-    root = tmp_path / "www"
-    root.mkdir()
-    for name in ("frames.mp4", "tail_index.mp4"):
-        shutil.copyfile(player.MEDIA / name, root / name)
-    server = servers.Nginx(tmp_path / "nginx", root, rate="60k")
+    server = serve_media(tmp_path, "60k", "frames.mp4", "tail_index.mp4")
+    yield server
+    server.stop()
+
+
+@pytest.fixture
+def slow_line(tmp_path):
+    """nginx serving the test media at 20 KB a second, slower than it plays."""
+    server = serve_media(tmp_path, "20k", "frames.mp4")
     yield server
     server.stop()
 
@@ -118,6 +132,30 @@ def test_a_media_with_its_index_at_its_end_plays_through_a_range_request_for_it(
     assert wine.wait_until(lambda: picture_follows_the_clock(p), 20)
     shown = shown_with_position(p)[0]
     assert wine.wait_until(lambda: picture_follows_the_clock(p) and shown_with_position(p)[0] > shown + 1, 20)
+
+
+def test_a_stream_slower_than_its_media_opens_and_plays_reporting_its_buffering(start, slow_line):
+    p = start(f"frames.mp4||{slow_line.url('slow/frames.mp4')}||k=v", config=CONFIG)
+    p.wait_state("playing", timeout=60)
+    # Until it played, the buffering callback followed the bytes up to 100; the play began
+    # long before the whole media had arrived (callback 4).
+    callbacks = [(m["callback"], m.get("percent", m.get("state"))) for m in p.channel.received("callback")]
+    played = callbacks.index((2, 5))
+    percents = [value for callback, value in callbacks[:played] if callback == 5]
+    assert percents == sorted(percents) and percents[-1] == 100 and len(set(percents)) >= 3, callbacks
+    assert 4 not in [callback for callback, _ in callbacks[:played]], callbacks
+    # The player's notice of it stayed up from the open on: the player clears a notice that
+    # nothing replaced for three seconds, so a clearing before the one of 100 means silence.
+    assert wine.wait_until(lambda: any(n.startswith("正在缓冲100%,") for n in p.settings_written("612")), 10)
+    notices = p.settings_written("612")
+    opening = notices[notices.index("正在打开视频"):]
+    shown = opening[:next(i for i, n in enumerate(opening) if n.startswith("正在缓冲100%,"))]
+    assert "" not in shown and all(n.startswith("正在缓冲") for n in shown[1:]) and len(shown) > 2, notices
+    # The pictures move on, through the stalls of a line slower than the media.
+    first = shown_time(p)
+    assert wine.wait_until(lambda: (shown_with_position(p)[0] or 0) > first + 1, 30), (first, shown_with_position(p))
+    p.window.close()
+    assert p.exit_code() == 0
 
 
 class BreakingServer:

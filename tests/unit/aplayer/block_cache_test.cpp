@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -30,22 +32,66 @@ TEST(BlockCache, ReadsWhatArrivedAcrossBlocksAndStopsAtAGap) {
     EXPECT_EQ(Read(cache, kBlock - 5, 1000), Bytes(kBlock - 5, 105));
     EXPECT_EQ(Read(cache, kBlock + 100, 10), "");
     EXPECT_EQ(cache.HeldUntil(0), kBlock + 100);
-    EXPECT_EQ(cache.FetchPoint(kBlock + 5000), kBlock + 100);
-    EXPECT_EQ(cache.FetchPoint(5 * kBlock + 7), 5 * kBlock);
+    EXPECT_EQ(cache.HeldUntil(kBlock + 5000), kBlock + 5000);
 }
 
-TEST(BlockCache, KeepsOnlyBytesThatContinueABlock) {
+TEST(BlockCache, AFetchBeginsAtTheByteAskedOrWhereItsBlocksRunEndsBeforeIt) {
     BlockCache cache(1 << 30);
-    const std::string late = Bytes(300, 50);
-    cache.Put(300, late.data(), late.size());  // nothing before it in its block
-    EXPECT_FALSE(cache.Has(300));
-    EXPECT_EQ(cache.held_bytes(), 0);
-    const std::string start = Bytes(0, 320);
-    cache.Put(0, start.data(), start.size());
-    const std::string again = Bytes(300, 50);  // overlaps what is held: only the new part counts
-    cache.Put(300, again.data(), again.size());
-    EXPECT_EQ(cache.held_bytes(), 350);
-    EXPECT_EQ(Read(cache, 0, 400), Bytes(0, 350));
+    const std::string run = Bytes(kBlock + 100, 50);
+    cache.Put(kBlock + 100, run.data(), run.size());
+    EXPECT_EQ(cache.FetchPoint(5 * kBlock + 7), 5 * kBlock + 7);  // nothing held in its block
+    EXPECT_EQ(cache.FetchPoint(kBlock + 10), kBlock + 10);        // before the run
+    EXPECT_EQ(cache.FetchPoint(kBlock + 1000), kBlock + 150);     // after it: the run goes on
+    EXPECT_EQ(cache.FetchPoint(kBlock + 150), kBlock + 150);
+}
+
+// Each case puts runs into one block in order; then what the block holds.
+struct RunCase {
+    const char* name;
+    std::vector<std::pair<int64_t, size_t>> puts;  // offset, size
+    int64_t from, to;                              // the run held at the end
+};
+
+class BlockCacheRuns : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(BlockCacheRuns, HoldOneRunPerBlock) {
+    const RunCase& c = GetParam();
+    BlockCache cache(1 << 30);
+    for (const auto& [offset, size] : c.puts) {
+        const std::string bytes = Bytes(offset, size);
+        cache.Put(offset, bytes.data(), bytes.size());
+    }
+    EXPECT_EQ(cache.held_bytes(), c.to - c.from);
+    EXPECT_FALSE(cache.Has(c.from - 1));
+    EXPECT_EQ(cache.HeldUntil(c.from), c.to);
+    EXPECT_EQ(Read(cache, c.from, kBlock), Bytes(c.from, static_cast<size_t>(c.to - c.from)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BlockCacheRuns,
+    ::testing::Values(
+        // A fetch for a read inside a block: held from there on.
+        RunCase{"inside", {{300, 50}}, 300, 350},
+        RunCase{"continued", {{300, 50}, {350, 20}}, 300, 370},
+        // Overlapping what is held: only the new part counts.
+        RunCase{"overlapping_its_end", {{300, 50}, {320, 100}}, 300, 420},
+        // A read just before the run fetches from there: the two join.
+        RunCase{"reaching_it_from_before", {{300, 50}, {100, 210}}, 100, 350},
+        RunCase{"covering_it", {{300, 50}, {100, 400}}, 100, 500},
+        // Bytes apart from the run belong to a fetch elsewhere in the block, which goes on
+        // in order: they take its place.
+        RunCase{"apart_after", {{300, 50}, {1000, 10}}, 1000, 1010},
+        RunCase{"apart_before", {{300, 50}, {100, 10}}, 100, 110}),
+    [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+
+TEST(BlockCache, AReadStopsWhereTheNextBlocksRunBeginsLate) {
+    BlockCache cache(1 << 30);
+    const std::string first = Bytes(0, kBlock);
+    cache.Put(0, first.data(), first.size());
+    const std::string late = Bytes(kBlock + 10, 100);
+    cache.Put(kBlock + 10, late.data(), late.size());
+    EXPECT_EQ(Read(cache, kBlock - 5, 1000), Bytes(kBlock - 5, 5));
+    EXPECT_EQ(cache.HeldUntil(0), kBlock);
 }
 
 TEST(BlockCache, StaysWithinItsBoundDroppingWhatLiesFarthestFromTheReader) {
