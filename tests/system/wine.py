@@ -358,6 +358,95 @@ class ShowWatch:
         return out.decode("utf-8", "replace").strip() if self._process.returncode == 0 else None
 
 
+class Picture:
+    """What the screen showed in a rectangle: RGB bytes, row by row from the top."""
+
+    def __init__(self, width, height, rgb):
+        assert len(rgb) == width * height * 3, (width, height, len(rgb))
+        self.width, self.height, self.rgb = width, height, rgb
+
+    def pixel(self, x, y):
+        at = (y * self.width + x) * 3
+        return tuple(self.rgb[at:at + 3])
+
+
+class Seen:
+    """What one look at a shown control saw: its text, its window's (left, top, width, height)
+    on the screen, each picture the screen showed there while it stayed up, and whether it was
+    hidden again before the look ended."""
+
+    def __init__(self, text, rect, pictures, hidden):
+        self.text, self.rect, self.pictures, self.hidden = text, rect, pictures, hidden
+
+
+class Sight:
+    """Waits in the background for a control to show (windriver sight) and then reads, in the
+    same helper, its text, its window's place and what the screen shows there until it is
+    hidden: a window up for a few seconds only is seen whole, however slowly a new helper would
+    start. Watching once the constructor returns: start it before the action that shows the
+    control. text: the text to wait for (any when None)."""
+
+    def __init__(self, caption, name, text=None, timeout=90):
+        self._timeout = timeout
+        self._lines = []
+        self._ended = False
+        self._changed = threading.Condition()
+        self._process = subprocess.Popen([WINE64, str(TOOLS_DIR / "windriver.exe"), "sight", caption, name,
+                                          str(int(timeout * 1000)), *([text] if text is not None else [])],
+                                         env=wine_env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                         stderr=subprocess.DEVNULL)
+        ready = self._process.stdout.readline().decode("utf-8", "replace").strip()
+        if ready != "ready":
+            self._process.wait(timeout=10)
+            raise WindriverError(f"windriver sight {caption} {name}: "
+                                 f"{EXIT_TEXTS.get(self._process.returncode, self._process.returncode)}")
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.stop()
+
+    def _read(self):
+        for line in self._process.stdout:
+            with self._changed:
+                self._lines.append(line.decode("utf-8", "replace").rstrip("\r\n"))
+                self._changed.notify_all()
+        with self._changed:
+            self._ended = True
+            self._changed.notify_all()
+
+    def shown(self):
+        """Whether the control has shown (waits for it as long as the sight does)."""
+        with self._changed:
+            self._changed.wait_for(lambda: len(self._lines) >= 2 or self._ended, self._timeout + 30)
+            return len(self._lines) >= 2
+
+    def seen(self):
+        """What the look saw, once the control is hidden again (or the time ran out while it
+        showed); None when it did not show in time."""
+        try:
+            code = self._process.wait(timeout=2 * self._timeout + 30)
+        except subprocess.TimeoutExpired:
+            code = None
+        self.stop()
+        self._reader.join(timeout=30)
+        if code != 0:
+            return None
+        text = self._lines[0].removeprefix("text ")
+        rect = tuple(int(v) for v in self._lines[1].split()[1:])
+        pictures = [Picture(rect[2], rect[3], bytes.fromhex(line.split(" ", 1)[1]))
+                    for line in self._lines[2:] if line.startswith("picture ")]
+        return Seen(text, rect, pictures, self._lines[-1] == "hidden")
+
+    def stop(self):
+        if self._process.poll() is None:
+            self._process.kill()
+            self._process.wait(timeout=10)
+
+
 def choose_menu(*items):
     """Chooses items of the open popup menu, opening submenus in turn."""
     drive("menu", *items)
