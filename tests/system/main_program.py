@@ -120,26 +120,21 @@ def web_handler(program):
                 wine.reg("add", command, "/ve", "/d", value, "/f")
 
 
-def toast():
-    """(text, visible, (left, top, width, height)) of the notice window. A notice is up for
-    three seconds only: its text and whether it shows come from one look."""
-    label = wine.Window(TOAST).controls()["bq_txt"]  # a child shows only while its window does
-    left, top, width, height, _ = wine.Window(TOAST).rect()
-    return label["text"], label["visible"], (left, top, width, height)
+def toast_shown():
+    """Whether the notice window shows now."""
+    return wine.Window(TOAST).controls()["bq_txt"]["visible"]  # a child shows only while its window does
 
 
-def wait_for_toast(text, timeout=90):
-    """Waits until the notice shows the text."""
-    def up():
-        label = wine.Window(TOAST).controls()["bq_txt"]
-        return label["visible"] and label["text"] == text
-    return wine.wait_until(up, timeout=timeout, interval=0.05)
+def watch_toast(text):
+    """Watches for the notice with the text from now on, and sees it from its showing until it
+    goes (wine.Sight): a notice is up for three seconds only. Start it before the action that
+    raises the notice."""
+    return wine.Sight(TOAST, "bq_txt", text)
 
 
-def shows_colour(rect, colour, timeout=2.5):
-    """Whether the screen shows the colour at the right edge of the notice's rectangle (past
-    its text) while it is up; the notice may still be painting when first seen."""
-    left, top, width, height = rect
-    near = lambda: all(abs(a - b) <= 8 for a, b in zip(wine.screen_pixels(left + width - 3, top + height // 2, 1, 1),
-                                                         colour))
-    return wine.wait_until(near, timeout=timeout, interval=0.05)
+def shows_colour(seen, colour):
+    """Whether a picture of the notice shows the colour at its right edge, past its text (the
+    notice may still be painting in the first one)."""
+    width, height = seen.rect[2:]
+    return any(all(abs(a - b) <= 8 for a, b in zip(picture.pixel(width - 3, height // 2), colour))
+               for picture in seen.pictures)

@@ -1,9 +1,11 @@
 """The question at start whether magnet links should open the program, its answers and
 the notices that report the association's outcome."""
+import contextlib
+
 import pytest
 
 import wine
-from main_program import CAPTION, config, end_session, shows_colour, start_main, toast, wait_for_toast
+from main_program import CAPTION, config, end_session, shows_colour, start_main, watch_toast
 from test_magassoc import clean_registry  # noqa: F401 (autouse: the association is the prefix's)
 
 PROMPT = "磁力关联出错"
@@ -29,15 +31,17 @@ def test_the_prompt_and_its_answers(run_folder, started, program_env, answer, id
     assert box.wait(), "no question"
     assert any(line.endswith("检测到您未关联磁力链接，是否立即进行关联？（可直接点击磁力链接调起Velmora下载器）")
                for line in wine.drive("texts", PROMPT).splitlines())
-    box.click(answer)
+    # The notice comes from the prompt's thread and stays three seconds: watched from before the answer.
+    with watch_toast(notice[0]) if notice else contextlib.nullcontext() as sight:
+        box.click(answer)
+        seen = sight.seen() if notice else None
     assert wine.wait_until(lambda: config(run_folder).get("system", "alerted_union_magnet", fallback="") == alerted,
                            timeout=30)
     if notice:
         text, colour, width = notice
-        assert wait_for_toast(text)
-        left, top, shown_width, height = toast()[2]
+        assert seen, f"no notice {text}"
         main_top, main_height = wine.Window(CAPTION).rect()[1], wine.Window(CAPTION).rect()[3]
-        assert (left, top, shown_width, height) == ((1920 - 200) // 2, main_top + main_height - 100, width, 35)
-        assert shows_colour((left, top, shown_width, height), colour)
+        assert seen.rect == ((1920 - 200) // 2, main_top + main_height - 100, width, 35)
+        assert shows_colour(seen, colour), [picture.pixel(width - 3, 17) for picture in seen.pictures]
         assert config(run_folder).get("system", "is_union_magnet") == ("0" if idle_helper else "1")
     assert end_session(program) == 0

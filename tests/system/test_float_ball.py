@@ -7,7 +7,7 @@ import pytest
 import servers
 import wine
 from fake_service import query_link
-from main_program import CAPTION, DOWNLOAD_DIALOGS, config, start_main, end_session, toast, wait_for_toast
+from main_program import CAPTION, DOWNLOAD_DIALOGS, config, start_main, end_session, watch_toast
 from test_download_window import ask, last_rows, native, program, row_of  # noqa: F401 (program: the ready program)
 
 BALL = "Velmora下载器悬浮窗"
@@ -86,12 +86,14 @@ def test_ball_place_drag_and_menu(run_folder, started, program_env):
     assert wine.wait_until(lambda: place(BALL) == (1520, 300, 54, 54, 1)), place(BALL)
     assert place(BACK) == (1517, 297, 60, 60, 1)
     ball.click("bq_speed", "right")
-    wine.choose_menu("隐藏浮窗")
-    assert wait_for_toast("浮窗已关闭，可在设置中打开")
-    # The notice's white text stands in the middle of its height (read while it is up, and
-    # maybe still painting when first seen).
+    with watch_toast("浮窗已关闭，可在设置中打开") as sight:
+        wine.choose_menu("隐藏浮窗")
+        seen = sight.seen()
+    assert seen, "no notice"
+    # The notice's white text stands in the middle of its height (it may still be painting in
+    # the first picture).
     middle = lambda rows: rows and abs((rows[0] + rows[-1]) / 2 - 17) <= 3
-    assert wine.wait_until(lambda: middle(toast_text_rows()), timeout=2.5, interval=0.05), toast_text_rows()
+    assert any(middle(text_rows(picture)) for picture in seen.pictures), [text_rows(p) for p in seen.pictures]
     assert place(BALL)[4] == 0 and place(BACK)[4] == 0
     assert config(run_folder)["system"]["show_float"] == "0"
     assert end_session(program) == 0
@@ -101,11 +103,10 @@ def test_ball_place_drag_and_menu(run_folder, started, program_env):
     assert end_session(program) == 0
 
 
-def toast_text_rows():
-    """The rows of the notice that show its white text, read on the screen while it is up."""
-    left, top, width, height = toast()[2]
-    shot = wine.screen_pixels(left, top, width, height)
-    return sorted({i // 3 // width for i in range(0, len(shot), 3) if min(shot[i:i + 3]) > 200})
+def text_rows(picture):
+    """The rows of a picture of the notice that show its white text."""
+    shot = picture.rgb
+    return sorted({i // 3 // picture.width for i in range(0, len(shot), 3) if min(shot[i:i + 3]) > 200})
 
 
 SIZE = 8 << 20

@@ -4,8 +4,7 @@ hand-off mailbox, while the page is elsewhere or not logged in, and the notice t
 the user to log in."""
 import wine
 from fake_service import Reply, page_with_links
-from main_program import (CAPTION, EXE, TOAST, end_session, magnet_texts, start_main, start_ready, toast,
-                          wait_for_toast)
+from main_program import CAPTION, EXE, TOAST, end_session, magnet_texts, start_main, start_ready, watch_toast
 
 HASH = "0123456789abcdef0123456789abcdef01234567"
 
@@ -75,21 +74,23 @@ def test_a_link_waits_for_the_login_and_the_later_one_wins(run_folder, started, 
     program = start_main(started, run_folder, program_env)
     automation_channel.wait("load", url=web_service.url("/login"), status=200, timeout=60)
 
-    second_start(started, run_folder, program_env, magnet("first"))
-    assert wait_for_toast("请先登录！")
-    text, _, (left, top, width, height) = toast()
+    with watch_toast("请先登录！") as sight:
+        second_start(started, run_folder, program_env, magnet("first"))
+        seen = sight.seen()
+    assert seen, "no notice"
     main_left, main_top, main_width, main_height, _ = wine.Window(CAPTION).rect()
-    assert (left, top, width, height) == ((1920 - 200) // 2, main_top + main_height - 100, 90, 35)
+    assert seen.rect == ((1920 - 200) // 2, main_top + main_height - 100, 90, 35)
     # (Its colour is read by the association prompt's tests: here the main window is shown
     # right after it, and Wine without a window manager may draw that over a topmost window.)
     # Hidden by its own timer after three ticks.
-    assert wine.wait_until(lambda: not toast()[1], timeout=15)
+    assert seen.hidden
 
-    second_start(started, run_folder, program_env, magnet("second"))
-    assert wait_for_toast("请先登录！")
-    # A click on the notice hides it.
-    wine.Window(TOAST).click("bq_txt")
-    assert wine.wait_until(lambda: not toast()[1], timeout=5)
+    with watch_toast("请先登录！") as sight:
+        second_start(started, run_folder, program_env, magnet("second"))
+        assert sight.shown(), "no notice"
+        # A click on the notice hides it.
+        wine.Window(TOAST).click("bq_txt")
+        assert sight.seen().hidden
 
     web_service.pages["/"] = page_with_links()
     wine.Window(CAPTION).click("btn_home")

@@ -5,7 +5,7 @@ import pytest
 import wine
 from fake_service import query_link
 from main_program import (CAPTION, DOWNLOAD_DIALOGS, config, end_session, shows_program_icon, start_main,
-                          start_ready, toast, wait_for_toast)
+                          start_ready, toast_shown, watch_toast)
 from test_download_window import ask, last_rows, shown
 from test_magassoc import USER_KEY, export, open_command, our_command
 
@@ -26,7 +26,7 @@ def open_settings(run_folder, started, program_env, down, system=None):
     assert wine.Window(SETTINGS).wait()
     # Opening writes nothing and shows no notice.
     assert (run_folder / "config").read_bytes() == before
-    assert not toast()[1]
+    assert not toast_shown()
     return program
 
 
@@ -109,8 +109,7 @@ def test_stays_in_front_of_the_main_window_after_saving(run_folder, started, pro
     window.click("btn_set_down")
     assert wine.wait_until(lambda: window.state("down")["visible"] == 1)
     for retry in ("3", "1"):
-        window.choose("select_retry_num", retry)
-        saved_notice()
+        saved_notice(lambda: window.choose("select_retry_num", retry))
         # A question to the window's own thread: the notice's end has been handled there.
         assert window.state("select_retry_num")["visible"] == 1
         assert window.above(CAPTION)
@@ -119,10 +118,13 @@ def test_stays_in_front_of_the_main_window_after_saving(run_folder, started, pro
     assert end_session(program) == 0
 
 
-def saved_notice():
-    """Waits for the notice, then for it to go, so the next change's notice is its own."""
-    assert wait_for_toast("设置已保存")
-    assert wine.wait_until(lambda: not toast()[1], timeout=10)
+def saved_notice(change):
+    """Makes the change and sees its notice from its showing until it goes, so the next
+    change's notice is its own."""
+    with watch_toast("设置已保存") as sight:
+        change()
+        seen = sight.seen()
+    assert seen and seen.hidden
 
 
 def test_pages_and_changes(run_folder, started, program_env):
@@ -144,21 +146,17 @@ def test_pages_and_changes(run_folder, started, program_env):
     # Each change writes its key and shows the notice.
     window.click("btn_set_down")
     assert wine.wait_until(lambda: window.state("down")["visible"] == 1)
-    window.choose("select_max_down_num", "10")
-    saved_notice()
+    saved_notice(lambda: window.choose("select_max_down_num", "10"))
     assert config(run_folder)["down"]["max_down_num"] == "10"
-    window.choose("select_retry_num", "3")
-    saved_notice()
+    saved_notice(lambda: window.choose("select_retry_num", "3"))
     assert config(run_folder)["down"]["retry_num"] == "3"
 
     window.click("btn_set_system")
     assert wine.wait_until(lambda: window.state("system")["visible"] == 1)
-    window.click("radio_show_float")
-    saved_notice()
+    saved_notice(lambda: window.click("radio_show_float"))
     assert config(run_folder)["system"]["show_float"] == "0"
     assert wine.Window(BALL).rect()[4] == 0 and wine.Window(BACK).rect()[4] == 0
-    window.click("radio_show_float")
-    saved_notice()
+    saved_notice(lambda: window.click("radio_show_float"))
     assert config(run_folder)["system"]["show_float"] == "1"
     assert wine.Window(BALL).rect()[4] == 1 and wine.Window(BACK).rect()[4] == 1
     assert end_session(program) == 0
@@ -184,8 +182,7 @@ def test_the_association_switch(run_folder, started, program_env, no_handler_of_
     assert window.state("radio_magnet_scheme")["checked"] == 0
 
     # On: the program registers itself as the handler.
-    window.click("radio_magnet_scheme")
-    saved_notice()
+    saved_notice(lambda: window.click("radio_magnet_scheme"))
     assert open_command(USER_KEY) == our_command(run_folder)
     assert association_settings(run_folder) == ("1", "0")
     assert window.state("radio_magnet_scheme")["checked"] == 1
@@ -200,15 +197,14 @@ def test_the_association_switch(run_folder, started, program_env, no_handler_of_
     box.click("#2")
     assert box.gone()
     assert wine.wait_until(lambda: window.state("radio_magnet_scheme")["checked"] == 1)
-    assert not toast()[1]
+    assert not toast_shown()
     assert (run_folder / "config").read_bytes() == before
     assert open_command(USER_KEY) == our_command(run_folder)
 
     # Off with OK: the registration goes; the question at start stays answered.
     window.click("radio_magnet_scheme")
     assert box.wait()
-    box.click("#1")
-    saved_notice()
+    saved_notice(lambda: box.click("#1"))
     assert export(USER_KEY) == {}
     assert association_settings(run_folder) == ("0", "1")
     assert window.state("radio_magnet_scheme")["checked"] == 0
@@ -239,8 +235,7 @@ def test_choosing_10_lets_ten_downloads_run_at_once(run_folder, started, program
     assert window.wait()
     window.click("btn_set_down")
     assert wine.wait_until(lambda: window.state("down")["visible"] == 1)
-    window.choose("select_max_down_num", "10")
-    assert wait_for_toast("设置已保存")
+    saved_notice(lambda: window.choose("select_max_down_num", "10"))
     assert config(run_folder)["down"]["max_down_num"] == "10"
     assert wine.wait_until(lambda: downloading() == 10, timeout=60), last_rows(automation_channel)
     assert end_session(program) == 0

@@ -1,6 +1,7 @@
 """Running the win64 build's programs under Wine the way a user starts them."""
 import configparser
 import os
+import queue
 import re
 import shutil
 import subprocess
@@ -336,20 +337,26 @@ class TextWatch:
             self._process.wait(timeout=10)
 
 
+def start_watching(command, caption, name, *args):
+    """Starts a helper that watches in the background (appears, sight); returns its process
+    once it says it watches."""
+    process = subprocess.Popen([WINE64, str(TOOLS_DIR / "windriver.exe"), command, caption, name, *args],
+                               env=wine_env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL)
+    if process.stdout.readline().decode("utf-8", "replace").strip() != "ready":
+        process.wait(timeout=10)
+        raise WindriverError(f"windriver {command} {caption} {name}: "
+                             f"{EXIT_TEXTS.get(process.returncode, process.returncode)}")
+    return process
+
+
 class ShowWatch:
     """Waits in the background for a control to show (windriver appears), so that a control
     shown for a moment only is seen too; watching once the constructor returns."""
 
     def __init__(self, caption, name, timeout=30):
         self._timeout = timeout
-        self._process = subprocess.Popen([WINE64, str(TOOLS_DIR / "windriver.exe"), "appears", caption, name,
-                                          str(int(timeout * 1000))], env=wine_env(), stdin=subprocess.DEVNULL,
-                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        ready = self._process.stdout.readline().decode("utf-8", "replace").strip()
-        if ready != "ready":
-            self._process.wait(timeout=10)
-            raise WindriverError(f"windriver appears {caption} {name}: "
-                                 f"{EXIT_TEXTS.get(self._process.returncode, self._process.returncode)}")
+        self._process = start_watching("appears", caption, name, str(int(timeout * 1000)))
 
     def text(self):
         """The text the control showed with; None when it did not show in time."""
@@ -360,6 +367,90 @@ class ShowWatch:
             self._process.wait(timeout=10)
             return None
         return out.decode("utf-8", "replace").strip() if self._process.returncode == 0 else None
+
+
+class Picture:
+    """What the screen showed in a rectangle: RGB bytes, row by row from the top."""
+
+    def __init__(self, width, height, rgb):
+        assert len(rgb) == width * height * 3, (width, height, len(rgb))
+        self.width, self.height, self.rgb = width, height, rgb
+
+    def pixel(self, x, y):
+        at = (y * self.width + x) * 3
+        return tuple(self.rgb[at:at + 3])
+
+
+class Seen:
+    """What one look at a shown control saw: its text, its window's (left, top, width, height)
+    on the screen, each picture the screen showed there while it stayed up, and whether it was
+    hidden again before the look ended."""
+
+    def __init__(self, text, rect, pictures, hidden):
+        self.text, self.rect, self.pictures, self.hidden = text, rect, pictures, hidden
+
+
+class Sight:
+    """Waits in the background for a control to show (windriver sight) and then reads, in the
+    same helper, its text, its window's place and what the screen shows there until it is
+    hidden: a window up for a few seconds only is seen whole, however slowly a new helper would
+    start. Watching once the constructor returns: start it before the action that shows the
+    control. text: the text to wait for (any when None)."""
+
+    def __init__(self, caption, name, text=None, timeout=90):
+        self._timeout = timeout
+        self._said = []  # the helper's lines taken so far
+        self._ended = False
+        self._lines = queue.Queue()
+        self._process = start_watching("sight", caption, name, str(int(timeout * 1000)),
+                                       *([text] if text is not None else []))
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.stop()
+
+    def _read(self):
+        for line in self._process.stdout:
+            self._lines.put(line.decode("utf-8", "replace").rstrip("\r\n"))
+        self._lines.put(None)
+
+    def _take(self, enough):
+        """Takes the helper's lines until enough() holds or it has ended; False when it said
+        nothing for longer than it may take (then it is stopped)."""
+        while not self._ended and not enough():
+            try:
+                line = self._lines.get(timeout=self._timeout + 30)
+            except queue.Empty:
+                self.stop()
+                return False
+            if line is None:
+                self._ended = True
+            else:
+                self._said.append(line)
+        return True
+
+    def shown(self):
+        """Whether the control has shown (waits for it as long as the helper does)."""
+        return self._take(lambda: len(self._said) >= 2) and len(self._said) >= 2  # its text and place
+
+    def seen(self):
+        """What the look saw, once the control is hidden again (or the time ran out while it
+        showed); None when it did not show in time."""
+        if not self.shown() or not self._take(lambda: False) or self._process.wait(timeout=30) != 0:
+            return None
+        text = self._said[0].removeprefix("text ")
+        rect = tuple(int(v) for v in self._said[1].split()[1:])
+        pictures = [Picture(rect[2], rect[3], bytes.fromhex(line.split(" ", 1)[1]))
+                    for line in self._said[2:] if line.startswith("picture ")]
+        return Seen(text, rect, pictures, self._said[-1] == "hidden")
+
+    def stop(self):
+        if self._process.poll() is None:
+            self._process.kill()
+            self._process.wait(timeout=10)
 
 
 def choose_menu(*items):

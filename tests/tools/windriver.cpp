@@ -20,6 +20,13 @@
 //   windriver appears CAPTION NAME MS      "ready" once it watches the control, then the control's
 //                                          text as soon as it shows (polled often, so a showing of a
 //                                          moment is seen too); exit code 4 when MS pass first
+//   windriver sight CAPTION NAME MS [TEXT] "ready" once it watches; as soon as a visible window with
+//                                          that caption shows the control (with the text TEXT), at
+//                                          once "text T", "rect L T W H" (the window on the screen)
+//                                          and "picture HEX" (that rectangle's RGB bytes on the screen,
+//                                          row by row), a picture again each time it changes while it
+//                                          shows (for MS at most), and "hidden" once it no longer
+//                                          shows; exit code 4 when MS pass before it shows
 //   windriver state CAPTION NAME           "visible=V enabled=E checked=C value=N minimised=M pushed=P"
 //                                          (value: a track bar's position, a list's or tab's index, a
 //                                          progress; pushed: a button shown held down)
@@ -668,6 +675,98 @@ int WaitUntilShown(HWND control, DWORD ms) {
     return kFound;
 }
 
+// ---- one look at a window that shows for a moment only ----
+
+// What the screen shows in the rectangle: RGB bytes, row by row from the top; empty when it
+// could not be read.
+std::string ScreenPicture(const RECT& rect) {
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    if (width <= 0 || height <= 0) return "";
+    std::string rgb;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    if (HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0)) {
+        const HGDIOBJ before = SelectObject(memory, bitmap);
+        if (BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY | CAPTUREBLT)) {
+            const auto* pixel = static_cast<const unsigned char*>(bits);
+            rgb.reserve(static_cast<size_t>(width) * height * 3);
+            for (int i = 0; i < width * height; ++i, pixel += 4) {
+                rgb += static_cast<char>(pixel[2]);
+                rgb += static_cast<char>(pixel[1]);
+                rgb += static_cast<char>(pixel[0]);
+            }
+        }
+        SelectObject(memory, before);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return rgb;
+}
+
+void PrintPicture(const std::string& rgb) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string line = "picture ";
+    for (unsigned char byte : rgb) {
+        line += kDigits[byte >> 4];
+        line += kDigits[byte & 15];
+    }
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+}
+
+// The control when a visible window with the caption shows it (with the text, when given).
+HWND ShownControl(const std::wstring& caption, const std::wstring& name, const std::wstring* text) {
+    HWND window = FindTopLevel(caption);
+    HWND control = window && IsWindowVisible(window) ? FindControl(window, name) : nullptr;
+    if (!control || !IsWindowVisible(control)) return nullptr;
+    return !text || WindowText(control) == *text ? control : nullptr;
+}
+
+// A notice shown for three seconds may be gone before a second helper has started: its text,
+// its place and its pictures are all read here, from the moment it shows until it goes.
+int Sight(const std::wstring& caption, const std::wstring& name, DWORD ms, const std::wstring* text) {
+    Print(L"ready");
+    std::fflush(stdout);
+    DWORD start = GetTickCount();
+    HWND control = nullptr;
+    while (!(control = ShownControl(caption, name, text))) {
+        if (GetTickCount() - start >= ms) return kFailed;
+        Sleep(5);
+    }
+    RECT rect;
+    GetWindowRect(GetAncestor(control, GA_ROOT), &rect);
+    Print(L"text " + WindowText(control));
+    Print(L"rect " + std::to_wstring(rect.left) + L" " + std::to_wstring(rect.top) + L" " +
+          std::to_wstring(rect.right - rect.left) + L" " + std::to_wstring(rect.bottom - rect.top));
+    std::fflush(stdout);
+    // The window may still be painting when it first shows: each new picture is told.
+    std::string last;
+    start = GetTickCount();
+    while (IsWindowVisible(control)) {
+        const std::string picture = ScreenPicture(rect);
+        // One taken as the window went may show what lay under it.
+        if (!IsWindowVisible(control)) break;
+        if (!picture.empty() && picture != last) {
+            PrintPicture(picture);
+            last = picture;
+        }
+        if (GetTickCount() - start >= ms) return kFound;
+        Sleep(10);
+    }
+    Print(L"hidden");
+    return kFound;
+}
+
 int WaitFor(const std::wstring& caption, DWORD ms, bool present) {
     const DWORD start = GetTickCount();
     for (;;) {
@@ -730,6 +829,10 @@ int Run(const std::vector<std::wstring>& args) {
     }
     const std::wstring& caption = args[1];
     const DWORD ms = args.size() > 2 ? static_cast<DWORD>(_wtoi(args[2].c_str())) : 10000;
+    if (command == L"sight") {
+        if (args.size() < 4) return kUsage;
+        return Sight(caption, args[2], static_cast<DWORD>(_wtoi(args[3].c_str())), args.size() > 4 ? &args[4] : nullptr);
+    }
     if (command == L"wait") return WaitFor(caption, ms, true);
     if (command == L"gone") return WaitFor(caption, ms, false);
     HWND window = caption == kOpenMenu ? nullptr : WaitForTopLevel(caption, kActionWaitMs);
