@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-HttpSource::HttpSource(std::string url, std::string cookie, std::function<void()> on_change)
-    : url_(std::move(url)), cookie_(std::move(cookie)), on_change_(std::move(on_change)) {}
+HttpSource::HttpSource(std::string url, std::string cookie) : url_(std::move(url)), cookie_(std::move(cookie)) {}
 
 HttpSource::~HttpSource() { Cancel(); }
 
@@ -50,9 +49,6 @@ void HttpSource::OnStream(uint64_t fetch, const StreamEvent& event) {
                 kilobytes_per_second_ = event.kilobytes_per_second;
                 cache_.Trim(last_read_);
                 changed_.notify_all();
-                hold.unlock();
-                if (on_change_) on_change_();
-                hold.lock();
                 // Far enough ahead of the reader: wait until it comes nearer or asks elsewhere.
                 changed_.wait(hold, [&] {
                     return fetch != fetch_ || cancelled_ || fetch_at_ - last_read_ < kFetchAhead;
@@ -74,7 +70,6 @@ void HttpSource::OnStream(uint64_t fetch, const StreamEvent& event) {
         }
         changed_.notify_all();
     }
-    if (on_change_) on_change_();
 }
 
 int64_t HttpSource::Length() {
@@ -114,9 +109,6 @@ int64_t HttpSource::ReadAt(int64_t offset, void* into, int64_t size) {
         }
         ++waiting_;
         wait_offset_ = offset;
-        hold.unlock();
-        if (on_change_) on_change_();
-        hold.lock();
         // Another read may take the fetch elsewhere meanwhile: look again now and then.
         changed_.wait_for(hold, std::chrono::milliseconds(kLookAgainMs), [&] {
             return cancelled_ || failed_ || cache_.Has(offset) || !fetching_ ||

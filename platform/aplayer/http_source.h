@@ -5,7 +5,6 @@
 #pragma once
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,8 +43,7 @@ public:
     static constexpr int kAsksPerRead = 2;
     static constexpr int kLookAgainMs = 250;
 
-    // Calls on_change (on a fetch's thread) whenever bytes arrive, a fetch ends or fails.
-    HttpSource(std::string url, std::string cookie, std::function<void()> on_change);
+    HttpSource(std::string url, std::string cookie);
     ~HttpSource() override;
 
     // Begins fetching from the start.
@@ -63,7 +61,6 @@ private:
 
     const std::string url_;
     const std::string cookie_;
-    const std::function<void()> on_change_;
     std::mutex mutex_;
     std::condition_variable changed_;
     BlockCache cache_{kMemoryBound};

@@ -289,14 +289,9 @@ void MediaEngine::RaiseBuffering(int percent) {
 
 int64_t MediaEngine::DurationMs() const { return fixed_duration_ms_ >= 0 ? fixed_duration_ms_ : info_.duration_ms; }
 
-int64_t MediaEngine::PrerollBytes() const {
-    int64_t bytes = kPrerollMinBytes;
-    if (playback_) {
-        const Arrival arrival = playback_->LookAtArrival();
-        if (arrival.length > 0 && info_.duration_ms > 0)
-            bytes = std::max(bytes, arrival.length * kPrerollMs / info_.duration_ms);
-    }
-    return bytes;
+int64_t MediaEngine::PrerollBytes(const Arrival& arrival) const {
+    if (arrival.length <= 0 || info_.duration_ms <= 0) return kPrerollMinBytes;
+    return std::max(kPrerollMinBytes, arrival.length * kPrerollMs / info_.duration_ms);
 }
 
 void MediaEngine::StartPlaying() {
@@ -340,8 +335,8 @@ void MediaEngine::UpdateBuffering(const Arrival& arrival) {
         });
     }
     if (!buffering_) return;
-    const int64_t span = arrival.length >= 0 ? std::min(PrerollBytes(), std::max<int64_t>(1, arrival.length - buffer_from_))
-                                             : PrerollBytes();
+    const int64_t preroll = PrerollBytes(arrival);
+    const int64_t span = arrival.length >= 0 ? std::min(preroll, std::max<int64_t>(1, arrival.length - buffer_from_)) : preroll;
     // While the media opens, its demuxer reads here and there (its head, its tail, its
     // middle), each place a fetch of its own: what has arrived counts, wherever it lies.
     // Once open, the play waits at one place.
@@ -443,7 +438,7 @@ int32_t MediaEngine::Open(const std::string& address) {
     events.failed = [self, generation] {
         if (auto engine = self.lock()) engine->OnFailed(generation);
     };
-    playback_ = MediaPlayback::Start(address, cookie, std::move(events), nullptr);
+    playback_ = MediaPlayback::Start(address, cookie, std::move(events));
     if (!playback_) {
         Fail();
         return 1;

@@ -95,7 +95,7 @@ private:
     void RaiseBuffering(int percent);
     void Tick();
     void UpdateBuffering(const Arrival& arrival);
-    int64_t PrerollBytes() const;
+    int64_t PrerollBytes(const Arrival& arrival) const;
     void StartPlaying();
     void LoadSubtitles(const std::string& path);
     void OnOpened(uint64_t generation, const MediaInfo& info);

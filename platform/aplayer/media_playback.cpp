@@ -35,15 +35,10 @@ MediaPlayback::MediaPlayback(std::string address, std::string cookie, PlaybackEv
     : address_(std::move(address)), cookie_(std::move(cookie)), events_(std::move(events)) {}
 
 std::shared_ptr<MediaPlayback> MediaPlayback::Start(const std::string& address, const std::string& cookie,
-                                                    PlaybackEvents events, std::function<void()> on_arrival) {
+                                                    PlaybackEvents events) {
     auto playback = std::make_shared<MediaPlayback>(address, cookie, std::move(events));
-    playback->on_arrival_ = std::move(on_arrival);
     if (IsStreamAddress(address)) {
-        std::weak_ptr<MediaPlayback> self = playback;
-        playback->http_ = std::make_shared<HttpSource>(address, cookie, [self] {
-            if (auto alive = self.lock())
-                if (alive->on_arrival_) alive->on_arrival_();
-        });
+        playback->http_ = std::make_shared<HttpSource>(address, cookie);
         if (!playback->http_->Start()) return nullptr;
         playback->source_ = playback->http_;
     }
@@ -66,17 +61,23 @@ void MediaPlayback::Run() {
     if (OpenMedia()) {
         Decode();
     } else {
-        bool stopped;
-        {
-            std::lock_guard<std::mutex> hold(mutex_);
-            stopped = stop_;
-        }
-        if (!stopped && events_.failed) events_.failed();
+        ReportFailure();
     }
     reader_.reset();
     sound_.Close();
     CoUninitialize();
 }
+
+void MediaPlayback::ReportFailure() {
+    bool stopped;
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        stopped = stop_;
+    }
+    if (!stopped && events_.failed) events_.failed();
+}
+
+bool MediaPlayback::Audible() const { return sound_.is_open() && clock_.speed_percent() == 100; }
 
 bool MediaPlayback::OpenMedia() {
     if (!source_) source_ = OpenFileSource(address_);
@@ -105,7 +106,7 @@ bool MediaPlayback::NeedsMore() {
     if (skip_before_ >= 0) return true;
     // However the media interleaves its sound, pictures held ahead stay within a bound.
     if (info_.has_video && frames_.size() >= kFramesHeldAtMost) return false;
-    const bool audible = sound_.is_open() && clock_.speed_percent() == 100;
+    const bool audible = Audible();
     if (audible && sound_.QueuedMs() < kSoundAheadMs) return true;
     if (info_.has_video) return frames_.size() < kFramesAhead;
     // Sound heard by nobody is decoded at the pace of the clock.
@@ -152,12 +153,7 @@ void MediaPlayback::Decode() {
         }
         const MediaReader::Sample kind = reader_->Next(&frame, &audio);
         if (kind == MediaReader::kFailed) {
-            bool stopped;
-            {
-                std::lock_guard<std::mutex> hold(mutex_);
-                stopped = stop_;
-            }
-            if (!stopped && events_.failed) events_.failed();
+            ReportFailure();
             return;
         }
         Take(kind, &frame, &audio);
@@ -189,7 +185,7 @@ void MediaPlayback::Take(MediaReader::Sample kind, VideoFrame* frame, AudioBlock
         if (audio->time_ms < skip_before_) return;
         if (!info_.has_video) skip_before_ = -1;
     }
-    if (clock_.speed_percent() != 100 || !sound_.is_open()) return;
+    if (!Audible()) return;
     const int volume = volume_;
     hold.unlock();
     sound_.Write(*audio, volume);
@@ -260,7 +256,7 @@ int64_t MediaPlayback::Position() {
 
 bool MediaPlayback::sound_playing() {
     std::lock_guard<std::mutex> hold(mutex_);
-    return sound_.is_open() && clock_.speed_percent() == 100;
+    return Audible();
 }
 
 Arrival MediaPlayback::LookAtArrival(bool with_map) { return http_ ? http_->Look(with_map) : Arrival{}; }
@@ -286,7 +282,7 @@ Presented MediaPlayback::Present() {
     }
     const uint64_t tick = Tick();
     // While the sound plays, it is the clock.
-    if (!stalled_ && clock_.speed_percent() == 100 && sound_.is_open() && sound_.QueuedMs() > 0) {
+    if (!stalled_ && Audible() && sound_.QueuedMs() > 0) {
         // A device that takes the sound faster than it plays (or far slower) is no clock.
         const int64_t heard = sound_.HeardMs();
         const int64_t now = clock_.Now(tick);
@@ -296,8 +292,7 @@ Presented MediaPlayback::Present() {
     const bool seeking = !ended_ && (seek_to_ >= 0 || skip_before_ >= 0);
     const bool pictures_late = info_.has_video && frames_.empty() && !ended_ &&
                                (shown_time_ < 0 || now > shown_time_ + kStallAfterMs);
-    const bool sound_late = !info_.has_video && !ended_ && sound_.is_open() && clock_.speed_percent() == 100 &&
-                            sound_.QueuedMs() == 0;
+    const bool sound_late = !info_.has_video && !ended_ && Audible() && sound_.QueuedMs() == 0;
     if ((seeking || pictures_late || sound_late) && !stalled_) {
         stalled_ = true;
         clock_.Stop(tick);
@@ -319,7 +314,7 @@ Presented MediaPlayback::Present() {
         frames_.pop_front();
         counts_.drawn++;
     }
-    const bool sound_done = !sound_.is_open() || clock_.speed_percent() != 100 || sound_.QueuedMs() == 0;
+    const bool sound_done = !Audible() || sound_.QueuedMs() == 0;
     presented.ended = ended_ && frames_.empty() && sound_done && now >= last_time_;
     wake_.notify_all();
     return presented;

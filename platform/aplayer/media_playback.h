@@ -44,9 +44,9 @@ public:
     static constexpr size_t kFramesAhead = 12;
     static constexpr size_t kFramesHeldAtMost = 4 * kFramesAhead;
 
-    // address: a file path or an http(s) address; on_arrival is called as bytes arrive.
+    // address: a file path or an http(s) address.
     static std::shared_ptr<MediaPlayback> Start(const std::string& address, const std::string& cookie,
-                                                PlaybackEvents events, std::function<void()> on_arrival);
+                                                PlaybackEvents events);
     // Ends the media's thread soon; nothing more is reported.
     void Stop();
 
@@ -72,11 +72,15 @@ private:
     void Decode();
     void Take(MediaReader::Sample kind, VideoFrame* frame, AudioBlock* audio);
     bool NeedsMore();  // with the lock held
+    // Whether the sound is heard: a device is open and the play goes at the sound's own pace
+    // (at any other speed it is muted). With the lock held.
+    bool Audible() const;
+    // The failed event, unless the media was stopped meanwhile.
+    void ReportFailure();
 
     const std::string address_;
     const std::string cookie_;
     const PlaybackEvents events_;
-    std::function<void()> on_arrival_;
     std::shared_ptr<ByteSource> source_;
     std::shared_ptr<HttpSource> http_;
     std::unique_ptr<MediaReader> reader_;  // the media thread's alone

@@ -39,6 +39,21 @@ bool MajorType(IMFSourceReader* reader, DWORD stream, GUID* major) {
 
 int64_t Milliseconds(LONGLONG hundred_ns) { return hundred_ns / 10000; }
 
+// The sample's bytes, in one piece.
+bool CopySampleBytes(IMFSample* sample, std::vector<uint8_t>* into) {
+    IMFMediaBuffer* buffer = nullptr;
+    if (FAILED(sample->ConvertToContiguousBuffer(&buffer))) return false;
+    BYTE* bytes = nullptr;
+    DWORD length = 0;
+    const bool locked = SUCCEEDED(buffer->Lock(&bytes, nullptr, &length));
+    if (locked) {
+        into->assign(bytes, bytes + length);
+        buffer->Unlock();
+    }
+    buffer->Release();
+    return locked;
+}
+
 }  // namespace
 
 std::unique_ptr<MediaReader> MediaReader::Open(IMFByteStream* stream, std::string* why) {
@@ -200,10 +215,9 @@ MediaReader::Sample MediaReader::Next(VideoFrame* frame, AudioBlock* audio) {
             continue;
         }
         if (!sample) continue;  // a gap or a change of format
-        bool kept = false;
         if (info_.has_video && stream == video_stream_) {
             frame->time_ms = Milliseconds(time);
-            kept = CopyPicture(sample, frame);
+            const bool kept = CopyPicture(sample, frame);
             sample->Release();
             if (kept) return kVideo;
             continue;
@@ -212,46 +226,25 @@ MediaReader::Sample MediaReader::Next(VideoFrame* frame, AudioBlock* audio) {
             sample->Release();  // a stream not chosen
             continue;
         }
-        IMFMediaBuffer* buffer = nullptr;
-        if (SUCCEEDED(sample->ConvertToContiguousBuffer(&buffer))) {
-            BYTE* bytes = nullptr;
-            DWORD length = 0;
-            if (SUCCEEDED(buffer->Lock(&bytes, nullptr, &length))) {
-                audio->time_ms = Milliseconds(time);
-                audio->pcm.assign(bytes, bytes + length);
-                buffer->Unlock();
-                kept = true;
-            }
-            buffer->Release();
-        }
+        audio->time_ms = Milliseconds(time);
+        const bool kept = CopySampleBytes(sample, &audio->pcm);
         sample->Release();
         if (kept) return kAudio;
     }
 }
 
 bool MediaReader::CopyPicture(IMFSample* sample, VideoFrame* frame) {
-    IMFMediaBuffer* buffer = nullptr;
-    if (FAILED(sample->ConvertToContiguousBuffer(&buffer))) return false;
-    BYTE* bytes = nullptr;
-    DWORD length = 0;
-    bool copied = false;
-    if (SUCCEEDED(buffer->Lock(&bytes, nullptr, &length))) {
-        frame->format = picture_format_;
-        frame->width = info_.width;
-        frame->height = info_.height;
-        frame->stride = stride_;
-        // A buffer may hold more rows than the frame size says (a decoder's alignment).
-        const int64_t chroma = picture_format_ == PictureFormat::kYUY2 ? 1 : 3;
-        const int64_t per_row = static_cast<int64_t>(stride_) * chroma;
-        frame->rows = picture_format_ == PictureFormat::kYUY2
-                          ? static_cast<int>(length / std::max<int64_t>(1, stride_))
-                          : static_cast<int>(length * 2 / std::max<int64_t>(1, per_row));
-        if (frame->rows >= frame->height) {
-            frame->pixels.assign(bytes, bytes + length);
-            copied = true;
-        }
-        buffer->Unlock();
-    }
-    buffer->Release();
-    return copied;
+    if (!CopySampleBytes(sample, &frame->pixels)) return false;
+    frame->format = picture_format_;
+    frame->width = info_.width;
+    frame->height = info_.height;
+    frame->stride = stride_;
+    // A buffer may hold more rows than the frame size says (a decoder's alignment).
+    const int64_t length = static_cast<int64_t>(frame->pixels.size());
+    const int64_t chroma = picture_format_ == PictureFormat::kYUY2 ? 1 : 3;
+    const int64_t per_row = static_cast<int64_t>(stride_) * chroma;
+    frame->rows = picture_format_ == PictureFormat::kYUY2
+                      ? static_cast<int>(length / std::max<int64_t>(1, stride_))
+                      : static_cast<int>(length * 2 / std::max<int64_t>(1, per_row));
+    return frame->rows >= frame->height;
 }

@@ -4,16 +4,9 @@
 
 #include "frame_render.h"
 
-PictureOutput::~PictureOutput() {
-    if (dc_) {
-        SelectObject(dc_, previous_);
-        DeleteDC(dc_);
-    }
-    if (canvas_) DeleteObject(canvas_);
-}
+PictureOutput::~PictureOutput() { FreeCanvas(); }
 
-bool PictureOutput::Fit(HDC target, int width, int height) {
-    if (dc_ && width == width_ && height == height_) return true;
+void PictureOutput::FreeCanvas() {
     if (dc_) {
         SelectObject(dc_, previous_);
         DeleteDC(dc_);
@@ -21,6 +14,11 @@ bool PictureOutput::Fit(HDC target, int width, int height) {
     }
     if (canvas_) DeleteObject(canvas_);
     canvas_ = nullptr;
+}
+
+bool PictureOutput::Fit(HDC target, int width, int height) {
+    if (dc_ && width == width_ && height == height_) return true;
+    FreeCanvas();
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = width;

@@ -32,7 +32,9 @@ public:
                const Overlay& overlay);
 
 private:
+    // A canvas of the size, made anew when the size changed.
     bool Fit(HDC target, int width, int height);
+    void FreeCanvas();
     void DrawLogo(HBITMAP logo, int width, int height);
     void DrawOverlay(const Overlay& overlay, int width, int height);
 
