@@ -313,7 +313,9 @@ TEST(CompletionThreadPool, AfterAStopThatDoesNotWaitTheIdleWorkersEndedCanBeAwai
     EXPECT_EQ(StillLive(workers), std::vector<DWORD>{blocker_thread.load()});
     EXPECT_EQ(pool.GetState(), CompletionThreadPool::kStopping);
 
+    // Once its task is done the last worker leaves too; until then it counts as busy.
     board.release_blocker.Set();
+    ASSERT_TRUE(FallsIdle(pool));
     EXPECT_TRUE(pool.AwaitIdleWorkersEnded(kLongWait));
     EXPECT_TRUE(StillLive(workers).empty());
     EXPECT_EQ(pool.GetState(), CompletionThreadPool::kIdle);

@@ -13,6 +13,18 @@ HWND MakeWindow(int left, int top, int width, int height) {
     return window;
 }
 
+// Puts the mouse at (x, y) and waits until the system tells that place: under Wine, on a
+// busy machine, the motion of an earlier move may still come in and report the old place.
+bool MoveMouseTo(int x, int y) {
+    if (!SetCursorPos(x, y)) return false;
+    for (int looks = 0; looks < 200; ++looks) {
+        POINT now;
+        if (GetCursorPos(&now) && now.x == x && now.y == y) return true;
+        WaitPumping(10);
+    }
+    return false;
+}
+
 TEST(IsMouseOverWindow, InsideIsStrictAndTheBorderIsOutside) {
     HWND window = MakeWindow(100, 100, 200, 100);
     ASSERT_NE(window, nullptr);
@@ -24,10 +36,7 @@ TEST(IsMouseOverWindow, InsideIsStrictAndTheBorderIsOutside) {
         {299, 199, true}, {300, 150, false}, {150, 200, false}, {50, 50, false},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(SetCursorPos(c.x, c.y));
-        POINT now;
-        GetCursorPos(&now);
-        ASSERT_EQ(now.x, c.x);
+        ASSERT_TRUE(MoveMouseTo(c.x, c.y)) << c.x << "," << c.y;
         EXPECT_EQ(IsMouseOverWindow(window), c.over) << c.x << "," << c.y;
     }
     DestroyWindow(window);
@@ -67,12 +76,12 @@ TEST(TrackMouseLeave, TheLeaveComesEvenWhenTheMouseHasAlreadyGone) {
     }
 
     // A mouse move handled late, after the mouse went elsewhere: the leave is there at once.
-    ASSERT_TRUE(SetCursorPos(20, 20));
+    ASSERT_TRUE(MoveMouseTo(20, 20));
     TrackMouseLeave(window);
     EXPECT_TRUE(LeaveQueued(window));
 
     // Over the window: the leave waits for the mouse to go.
-    ASSERT_TRUE(SetCursorPos(150, 150));
+    ASSERT_TRUE(MoveMouseTo(150, 150));
     ASSERT_EQ(WindowFromPoint({150, 150}), window);
     TrackMouseLeave(window);
     EXPECT_FALSE(LeaveQueued(window));
