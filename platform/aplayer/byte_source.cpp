@@ -14,6 +14,7 @@ public:
 
     int64_t ReadAt(int64_t offset, void* into, int64_t size) override {
         if (cancelled_) return -1;
+        if (interrupted_) return kInterrupted;
         if (offset >= length_ || size <= 0) return 0;
         size = std::min(size, length_ - offset);
         std::lock_guard<std::mutex> hold(mutex_);
@@ -32,12 +33,14 @@ public:
     }
 
     void Cancel() override { cancelled_ = true; }
+    void Interrupt(bool on) override { interrupted_ = on; }
 
 private:
     HANDLE file_;
     const int64_t length_;
     std::mutex mutex_;
     std::atomic<bool> cancelled_{false};
+    std::atomic<bool> interrupted_{false};
 };
 
 }  // namespace

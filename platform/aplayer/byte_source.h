@@ -9,6 +9,9 @@
 
 class ByteSource {
 public:
+    // What ReadAt gives while reads are interrupted.
+    static constexpr int64_t kInterrupted = -2;
+
     virtual ~ByteSource() = default;
     // The media's length in bytes; -1 while not known.
     virtual int64_t Length() = 0;
@@ -17,6 +20,8 @@ public:
     virtual int64_t ReadAt(int64_t offset, void* into, int64_t size) = 0;
     // Wakes every waiting read, which then fails; later reads fail at once.
     virtual void Cancel() = 0;
+    // While on, a waiting read and every new one return kInterrupted at once.
+    virtual void Interrupt(bool on) = 0;
 };
 
 // A local file, read where asked. Null when it cannot be opened or is a folder.

@@ -87,6 +87,7 @@ int64_t HttpSource::ReadAt(int64_t offset, void* into, int64_t size) {
     // when that does not bring the bytes either.
     for (int broken = 0;;) {
         if (cancelled_) return -1;
+        if (interrupted_) return kInterrupted;
         if (length_known_ && offset >= cache_.length()) return 0;
         if (size <= 0) return 0;
         const size_t got = cache_.Get(offset, static_cast<char*>(into), static_cast<size_t>(size));
@@ -111,7 +112,7 @@ int64_t HttpSource::ReadAt(int64_t offset, void* into, int64_t size) {
         wait_offset_ = offset;
         // Another read may take the fetch elsewhere meanwhile: look again now and then.
         changed_.wait_for(hold, std::chrono::milliseconds(kLookAgainMs), [&] {
-            return cancelled_ || failed_ || cache_.Has(offset) || !fetching_ ||
+            return cancelled_ || interrupted_ || failed_ || cache_.Has(offset) || !fetching_ ||
                    (length_known_ && offset >= cache_.length());
         });
         --waiting_;
@@ -129,6 +130,12 @@ void HttpSource::Cancel() {
     if (stream) stream->Cancel();
 }
 
+void HttpSource::Interrupt(bool on) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    interrupted_ = on;
+    changed_.notify_all();
+}
+
 Arrival HttpSource::Look(bool with_map) {
     std::lock_guard<std::mutex> hold(mutex_);
     Arrival arrival;
@@ -140,6 +147,7 @@ Arrival HttpSource::Look(bool with_map) {
     arrival.whole = length_known_ && cache_.HeldUntil(0) >= cache_.length();
     arrival.failed = failed_;
     arrival.gave_up = gave_up_;
+    if (gave_up_) arrival.failure = received_ > 0 ? SourceFailure::kBrokenOff : SourceFailure::kNoConnection;
     arrival.waiting = waiting_ > 0;
     arrival.wait_offset = wait_offset_;
     arrival.fetch_at = fetch_at_;

@@ -13,6 +13,8 @@
 #include "byte_source.h"
 #include "http_stream.h"
 
+enum class SourceFailure { kNone, kNoConnection, kBrokenOff };
+
 struct Arrival {
     int64_t length = -1;         // the media's length, -1 unknown
     int64_t held = 0;            // bytes held
@@ -22,6 +24,7 @@ struct Arrival {
     bool whole = false;          // every byte has arrived (and is still held)
     bool failed = false;
     bool gave_up = false;        // a read failed for good: the stream broke off
+    SourceFailure failure = SourceFailure::kNone;
     bool waiting = false;        // a read waits for bytes
     int64_t wait_offset = 0;     // where
     int64_t fetch_at = 0;        // the next byte the fetch brings
@@ -51,6 +54,7 @@ public:
     int64_t Length() override;
     int64_t ReadAt(int64_t offset, void* into, int64_t size) override;
     void Cancel() override;
+    void Interrupt(bool on) override;
     // with_map: also the share map, which takes a walk over what is held.
     Arrival Look(bool with_map = false);
 
@@ -72,6 +76,7 @@ private:
     bool failed_ = false;
     bool gave_up_ = false;
     bool cancelled_ = false;
+    bool interrupted_ = false;
     bool length_known_ = false;
     int64_t last_read_ = 0;
     int64_t received_ = 0;
