@@ -55,8 +55,7 @@ int Number(const std::vector<std::string>& items, size_t index, int otherwise) {
     return index < items.size() && !items[index].empty() ? std::atoi(items[index].c_str()) : otherwise;
 }
 
-std::wstring WideText(const std::string& text, bool utf8) {
-    if (!utf8) return WideFromGbk(text);
+std::wstring WideFromUtf8(const std::string& text) {
     const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<size_t>(std::max(0, length)), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
@@ -215,7 +214,7 @@ void MediaEngine::Paint(HDC target, const RECT& area) {
             overlay.tip_colour = static_cast<COLORREF>(Number(style, 2, 0xFFFFFF));
         }
         if (settings_.IsOn(504) && !cues_.empty()) {
-            overlay.subtitle = WideText(shown_subtitle_, cues_.front().utf8);
+            overlay.subtitle = WideFromUtf8(shown_subtitle_);
             settings_.Get(507, &value);
             const auto layout = Items(value);
             overlay.subtitle_x_percent = Number(layout, 1, 50);
@@ -384,7 +383,7 @@ void MediaEngine::Tick() {
         Invalidate();
     }
     // The subtitle follows the clock.
-    const std::string subtitle = settings_.IsOn(504) ? SubtitleAt(cues_, playback_->Position()) : "";
+    const std::string subtitle = settings_.IsOn(504) ? cues_.TextAt(playback_->Position()) : "";
     if (subtitle != shown_subtitle_) {
         shown_subtitle_ = subtitle;
         Invalidate();
@@ -400,11 +399,11 @@ void MediaEngine::Tick() {
 }
 
 void MediaEngine::LoadSubtitles(const std::string& path) {
-    cues_.clear();
+    cues_ = SubtitleTrack();
     std::ifstream file(WideFromGbk(path).c_str(), std::ios::binary);
     if (!file) return;
     const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    cues_ = ParseSubtitles(content);
+    cues_ = SubtitleTrack(ParseSubtitles(content));
 }
 
 // ---- the calls ----

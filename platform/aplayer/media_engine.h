@@ -132,7 +132,7 @@ private:
     int32_t volume_ = 50;
     HBITMAP logo_ = aplayer::NoCustomLogo();
     PictureOutput picture_;     // the engine thread's alone
-    std::vector<SubtitleCue> cues_;
-    std::string shown_subtitle_;
+    SubtitleTrack cues_;
+    std::string shown_subtitle_;      // UTF-8
     std::map<std::string, int> calls_;
 };
