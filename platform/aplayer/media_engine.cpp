@@ -1,8 +1,6 @@
 #include "media_engine.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "application.h"
 #include "com_dispatch.h"
@@ -60,6 +58,14 @@ std::wstring WideFromUtf8(const std::string& text) {
     std::wstring wide(static_cast<size_t>(std::max(0, length)), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
     return wide;
+}
+
+std::string Utf8FromWide(const std::wstring& text) {
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(std::max(0, length)), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), length, nullptr, nullptr);
+    return utf8;
 }
 
 }  // namespace
@@ -225,6 +231,7 @@ void MediaEngine::Paint(HDC target, const RECT& area) {
             overlay.subtitle_size = std::clamp(Number(font, 1, 16), 6, 96);
             overlay.subtitle_colour = static_cast<COLORREF>(Number(font, 2, 0xFFFFFF));
         }
+        drawn_subtitle_ = overlay.subtitle;
     }
     picture_.Paint(target, area, logo, aspect_x, aspect_y, rotation, overlay);
 }
@@ -398,12 +405,18 @@ void MediaEngine::Tick() {
     }
 }
 
+// The file is read on a thread of its own: the caller's window keeps answering meanwhile.
 void MediaEngine::LoadSubtitles(const std::string& path) {
     cues_ = SubtitleTrack();
-    std::ifstream file(WideFromGbk(path).c_str(), std::ios::binary);
-    if (!file) return;
-    const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    cues_ = SubtitleTrack(ParseSubtitles(content));
+    std::weak_ptr<MediaEngine> self = weak_from_this();
+    subtitle_loader_.Load(path, [self] {
+        if (auto engine = self.lock()) engine->OnSubtitlesArrived();
+    });
+}
+
+void MediaEngine::OnSubtitlesArrived() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (subtitle_loader_.Take(&cues_)) Invalidate();
 }
 
 // ---- the calls ----
@@ -633,6 +646,7 @@ nlohmann::json MediaEngine::Query() {
             {"settings", table},
             {"tip", {{"shown", settings_.IsOn(601) && settings_.IsOn(602)}, {"text", GbkToUtf8(tip)},
                      {"x", std::atoi(x.c_str())}, {"y", std::atoi(y.c_str())}}},
+            {"subtitle", Utf8FromWide(drawn_subtitle_)},
             {"calls", calls_},
             {"window", reinterpret_cast<uintptr_t>(window_)}};
 }

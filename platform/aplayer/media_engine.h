@@ -23,7 +23,7 @@
 #include "engine_settings.h"
 #include "media_playback.h"
 #include "picture_output.h"
-#include "subtitles.h"
+#include "subtitle_loader.h"
 
 struct EngineCallbacks {
     aplayer::MessageCallback message = nullptr;
@@ -98,6 +98,7 @@ private:
     int64_t PrerollBytes(const Arrival& arrival) const;
     void StartPlaying();
     void LoadSubtitles(const std::string& path);
+    void OnSubtitlesArrived();
     void OnOpened(uint64_t generation, const MediaInfo& info);
     void OnFailed(uint64_t generation);
     int64_t DurationMs() const;
@@ -132,7 +133,9 @@ private:
     int32_t volume_ = 50;
     HBITMAP logo_ = aplayer::NoCustomLogo();
     PictureOutput picture_;     // the engine thread's alone
+    SubtitleLoader subtitle_loader_;
     SubtitleTrack cues_;
     std::string shown_subtitle_;      // UTF-8
+    std::wstring drawn_subtitle_;     // as the last paint drew it
     std::map<std::string, int> calls_;
 };
