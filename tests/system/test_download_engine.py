@@ -12,6 +12,7 @@ import servers
 import wine
 
 MIB = 1 << 20
+OVERLAP = 64 * 1024  # the kept bytes a start asks for again where the server sends no validator
 
 
 @pytest.fixture(scope="module")
@@ -243,7 +244,7 @@ def restartable_nginx(files, tmp_path):
 
 
 # (where, outage, failure code, what the request for the rest names the kept file by: its
-# ETag, or, from a server that sends no validator, nothing but the range)
+# ETag, or, from a server that sends no validator, nothing but the kept bytes it brings again)
 FAILED_RESUMES = [("slow", "server down", "30", "etag"), ("slow", "file gone", "10", "etag"),
                   ("novalidators", "server down", "30", "nothing")]
 
@@ -278,9 +279,10 @@ def test_a_failed_resume_keeps_the_partial_file_and_its_record_for_a_later_start
     report = download(folder, url, save, "f.bin")
     assert (report["stat"], report["done"]) == ("4", str(4 * MIB))
     assert servers.sha256(save / "f.bin") == servers.sha256(files / "four.bin")
-    # One request, for the rest (the log writes quotes as \x22, a header not sent as "-").
+    # One request, for the rest (the log writes quotes as \x22, a header not sent as "-"),
+    # from a little before the kept end where nothing but the bytes can name the kept file.
     [(status, asked, if_range)] = [r[1:] for r in server.requests()[before:]]
-    assert (status, asked) == (206, f"bytes={len(kept[0])}-")
+    assert (status, asked) == (206, f"bytes={len(kept[0]) - (OVERLAP if named_by == 'nothing' else 0)}-")
     assert if_range.startswith("\\x22") if named_by == "etag" else if_range == "-"
     assert leftovers(save) == []
 
@@ -305,7 +307,7 @@ def test_kept_bytes_without_a_validator_are_dropped_when_the_server_names_anothe
     assert (report["stat"], report["done"]) == ("4", str(2 * MIB))
     assert servers.sha256(save / "c.bin") == servers.sha256(files / "two.bin")
     asked = [r[1:] for r in fast_nginx.requests() if r[0] == url.split(str(fast_nginx.port), 1)[1]]
-    assert asked == [(answer, f"bytes={kept}-", "-"), (200, "-", "-")]
+    assert asked == [(answer, f"bytes={kept - OVERLAP}-", "-"), (200, "-", "-")]
     assert leftovers(save) == []
 
 
