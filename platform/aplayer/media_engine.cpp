@@ -363,12 +363,6 @@ void MediaEngine::Tick() {
     const Presented presented = media_open_ ? playback_->Present() : Presented{};
     if (playback_->streamed()) {
         const Arrival arrival = playback_->LookAtArrival();
-        // Media Foundation under Wine may wait for ever after a read that failed: a stream
-        // that broke off ends the play here, whatever the reader does.
-        if (arrival.gave_up) {
-            Fail();
-            return;
-        }
         // The play stalls while the reader waits for bytes: buffering from where it reads.
         if (!buffering_ && state_ == aplayer::kStatePlaying && presented.stalled && arrival.waiting &&
             !arrival.whole) {
