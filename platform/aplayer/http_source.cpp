@@ -111,7 +111,7 @@ bool HttpSource::Silent() const {
 
 int64_t HttpSource::GiveUp() {
     gave_up_ = true;
-    failure_ = received_ > 0 ? SourceFailure::kBrokenOff : SourceFailure::kCannotConnect;
+    failure_ = received_ > 0 ? SourceFailure::kBrokenOff : SourceFailure::kNoConnection;
     return kFailed;
 }
 

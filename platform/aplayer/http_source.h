@@ -18,7 +18,7 @@
 // Why a read failed for good, for the notice the play shows.
 enum class SourceFailure {
     kNone,
-    kCannotConnect,  // no connection, no answer or an HTTP error, before any byte came
+    kNoConnection,  // no connection, no answer or an HTTP error, before any byte came
     kBrokenOff,      // the stream broke off after bytes had come
 };
 

@@ -32,9 +32,8 @@ public:
     // may still arrive: the sink must tolerate a late call.
     static std::shared_ptr<HttpStream> Start(const std::string& url, const std::string& cookie, int64_t offset,
                                              Sink sink);
-    // Ends the transfer: nothing is reported after it. The request is closed, which on
-    // Windows also ends a call blocked on it; Wine's WinHTTP finishes that call first, so the
-    // worker of a server that went silent ends at the WinHTTP time-out.
+    // Ends the transfer: the request is closed. Wine's WinHTTP lets a call blocked on it
+    // finish first, so the worker of a server gone silent ends at a WinHTTP time-out.
     void Cancel();
 
     HttpStream(std::string url, std::string cookie, int64_t offset, Sink sink);

@@ -210,7 +210,7 @@ TEST(HttpSource, AHeadTrickledByteByByteFailsItsFetchWithinItsTimeOut) {
     const std::optional<Read> got = Await(read, *source, seconds(60));
     ASSERT_TRUE(got) << "the read waits on heads that come one byte every 5 s";
     EXPECT_EQ(got->result, ByteSource::kFailed);
-    EXPECT_EQ(source->Look().failure, SourceFailure::kCannotConnect);
+    EXPECT_EQ(source->Look().failure, SourceFailure::kNoConnection);
     EXPECT_EQ(Requests("trickle").size(), 3u);
 }
 
@@ -256,7 +256,7 @@ TEST_P(HttpSourceCannotConnect, FailsAsNoConnection) {
     const std::optional<Read> got = Await(read, *source, seconds(60));
     ASSERT_TRUE(got);
     EXPECT_EQ(got->result, ByteSource::kFailed);
-    EXPECT_EQ(source->Look().failure, SourceFailure::kCannotConnect);
+    EXPECT_EQ(source->Look().failure, SourceFailure::kNoConnection);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, HttpSourceCannotConnect,
@@ -277,6 +277,13 @@ TEST(HttpSource, InterruptEndsAWaitingReadAtOnceAndHeldBytesStayReadable) {
     source->Interrupt(false);
     EXPECT_EQ(ReadWhole(*source, 100, 1000).bytes, MediaBytes(100, 1000));
     EXPECT_FALSE(source->Look().failed);
+}
+
+TEST(HttpStream, ReadsTheLengthA416Names) {
+    EXPECT_EQ(ParseUnsatisfiedRange("bytes */1000"), 1000);
+    EXPECT_EQ(ParseUnsatisfiedRange("bytes */0"), 0);
+    for (const char* none : {"", "bytes */*", "bytes 0-9/1000", "bytes */12x", "bytes */-5"})
+        EXPECT_EQ(ParseUnsatisfiedRange(none), -1) << none;
 }
 
 TEST(FileSource, HonoursInterrupt) {
