@@ -14,7 +14,7 @@ set -euo pipefail
 out="$1"
 mkdir -p "$out"
 ff=(ffmpeg -v error -nostdin -y)
-blocks="color=black:s=4x4:r=25,format=gray,geq=lum='if(mod(floor(N/pow(2,X+4*Y)),2),235,80)',scale=320:240:flags=neighbor,format=yuv420p"
+blocks="color=black:s=4x4:r=25,format=gray,geq=lum='if(mod(floor(N/pow(2,X+4*Y)),2),235,80)',scale=320:240:flags=neighbor,setsar=1,format=yuv420p"
 video=(-c:v libx264 -preset veryfast -g 25 -pix_fmt yuv420p)
 noisy=(-vf "noise=alls=12:allf=t" -b:v 160k -maxrate 160k -bufsize 320k)
 audio=(-c:a aac -b:a 48k -ac 1)

@@ -28,10 +28,10 @@ packages=(
   openssl                                               # a test certificate for the engine's https test
   curl                                                  # native downloads the engine's benchmark compares with
   perl                                                  # OpenSSL's Configure
+  nasm                                                  # FFmpeg's assembler
   7zip                                                  # 7zz packs the installer's payload
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good   # Wine's Media Foundation demuxes and decodes
-  gstreamer1.0-libav                                    # through GStreamer: MP4, H.264, AAC
   ffmpeg                                                # makes the demo's and the tests' media
+  pulseaudio pulseaudio-utils libasound2-plugins        # a sound device that plays in real time, for pace tests
 )
 
 missing=()

@@ -8,7 +8,7 @@
 #include "com_dispatch.h"
 #include "control_name.h"
 #include "engine_automation.h"
-#include "frame_render.h"
+#include "picture_box.h"
 #include "gbk_codec.h"
 #include "gbk_text.h"
 #include "hex_text.h"
@@ -27,6 +27,28 @@ constexpr int kPercentStep = 5;  // buffering reports rise by at least this much
 constexpr uint64_t kBufferingRepeatMs = 1000;
 constexpr int64_t kPrerollMinBytes = 64 * 1024;
 const char kTrackName[] = "\xD2\xF4\xB9\xEC";  // "音轨" in GBK
+
+// What the video window says when a media cannot be played.
+const char* NoticeOf(PlayFailure why) {
+    switch (why) {
+        case PlayFailure::kNoConnection: return "无法连接";
+        case PlayFailure::kBrokenOff: return "网络中断";
+        case PlayFailure::kCannotPlay: break;
+    }
+    return "文件无法播放";
+}
+
+// Where the engine finds FFmpeg's DLLs when the player has not named a folder: its own
+// folder's codecs\, where the product carries them.
+std::string DefaultCodecsFolder() {
+    HMODULE self = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&DefaultCodecsFolder), &self);
+    char path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameA(self, path, sizeof path);
+    if (length == 0 || length >= sizeof path) return "";
+    return FolderOfPath(std::string(path, length)) + "codecs\\";
+}
 
 void RegisterVideoClass() {
     static std::once_flag once;
@@ -103,7 +125,6 @@ void MediaEngine::RunThread() {
         SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MediaEngine::WindowProc));
         forms::SetControlName(window, "video");
         SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        SetTimer(window, kPresentTimer, kPresentPeriodMs, nullptr);
     }
     window_ = window;
     SetEvent(ready_);
@@ -122,6 +143,7 @@ LRESULT CALLBACK MediaEngine::WindowProc(HWND window, UINT message, WPARAM wpara
     switch (message) {
         case kRunJobsMessage:
             engine->RunJobs();
+            engine->UpdateTimer();
             return 0;
         case WM_TIMER:
             if (wparam == kPresentTimer) {
@@ -130,6 +152,7 @@ LRESULT CALLBACK MediaEngine::WindowProc(HWND window, UINT message, WPARAM wpara
                     engine->Tick();
                 }
                 engine->RunJobs();
+                engine->UpdateTimer();
             }
             return 0;
         case WM_SETCURSOR:
@@ -181,6 +204,19 @@ void MediaEngine::RunJobs() {
     }
 }
 
+void MediaEngine::UpdateTimer() {
+    bool needed;
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        needed = playback_ && (state_ == aplayer::kStateOpening || state_ == aplayer::kStatePlaying || buffering_ ||
+                               broken_);
+    }
+    if (needed == timer_on_) return;
+    timer_on_ = needed;
+    if (needed) SetTimer(window_, kPresentTimer, kPresentPeriodMs, nullptr);
+    else KillTimer(window_, kPresentTimer);
+}
+
 void MediaEngine::Invalidate() const {
     if (window_) InvalidateRect(window_, nullptr, FALSE);
 }
@@ -214,8 +250,9 @@ void MediaEngine::Paint(HDC target, const RECT& area) {
             overlay.tip_size = std::clamp(Number(style, 1, 12), 6, 72);
             overlay.tip_colour = static_cast<COLORREF>(Number(style, 2, 0xFFFFFF));
         }
-        if (settings_.IsOn(504) && !cues_.empty()) {
-            overlay.subtitle = WideText(shown_subtitle_, cues_.front().utf8);
+        if (!notice_.empty()) overlay.notice = WideFromGbk(notice_);
+        if (!shown_subtitle_.empty()) {
+            overlay.subtitle = WideText(shown_subtitle_, shown_subtitle_utf8_);
             settings_.Get(507, &value);
             const auto layout = Items(value);
             overlay.subtitle_x_percent = Number(layout, 1, 50);
@@ -259,7 +296,9 @@ void MediaEngine::CloseMedia() {
 // A media that cannot be opened or decoded, or a stream that broke off. One that was
 // playing stays open in state 6 a moment, so that the player's reset (which pauses) takes
 // hold as after an end; the pause, or the next tick after a while, closes it.
-void MediaEngine::Fail() {
+void MediaEngine::Fail(PlayFailure why) {
+    notice_ = NoticeOf(why);
+    Invalidate();
     if (!media_open_ || state_ == aplayer::kStateOpening || !playback_) {
         CloseMedia();
         return;
@@ -318,10 +357,20 @@ void MediaEngine::OnOpened(uint64_t generation, const MediaInfo& info) {
     if (!playback_->streamed() && want_play_) StartPlaying();
 }
 
-void MediaEngine::OnFailed(uint64_t generation) {
+void MediaEngine::OnFailed(uint64_t generation, PlayFailure why) {
     std::lock_guard<std::mutex> hold(mutex_);
     if (generation != generation_) return;
-    Fail();
+    Fail(why);
+}
+
+void MediaEngine::OnPicture(uint64_t generation) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (generation != generation_) return;
+    // The clock stands, so no tick runs: the picture of a seek's point is shown now.
+    Enqueue([this] {
+        std::lock_guard<std::mutex> hold(mutex_);
+        Tick();
+    });
 }
 
 void MediaEngine::UpdateBuffering(const Arrival& arrival) {
@@ -373,16 +422,16 @@ void MediaEngine::Tick() {
         UpdateBuffering(arrival);
     }
     if (!media_open_) return;
+    // What had come of a stream that broke off has played.
+    if (presented.failed) {
+        Fail(playback_->StreamFailure());
+        return;
+    }
     if (presented.frame) {
         picture_.Show(presented.frame);
         Invalidate();
     }
-    // The subtitle follows the clock.
-    const std::string subtitle = settings_.IsOn(504) ? SubtitleAt(cues_, playback_->Position()) : "";
-    if (subtitle != shown_subtitle_) {
-        shown_subtitle_ = subtitle;
-        Invalidate();
-    }
+    ShowSubtitle();
     // A length a test gave ends the play there too.
     const bool at_fixed_end = fixed_duration_ms_ >= 0 && playback_->Position() >= fixed_duration_ms_;
     if ((presented.ended || at_fixed_end) && state_ == aplayer::kStatePlaying) {
@@ -390,6 +439,31 @@ void MediaEngine::Tick() {
         want_play_ = false;
         playback_->Pause();
         ChangeState(aplayer::kStateEnded);  // the media stays open
+    }
+}
+
+// The subtitle follows the clock: a file's when one is loaded and shown, else the track inside the media.
+void MediaEngine::ShowSubtitle() {
+    std::vector<SubtitleCue> cues;
+    if (playback_->TakeCues(&cues)) {
+        // A seek back reads cues again that are already kept.
+        for (SubtitleCue& cue : cues) {
+            cue.utf8 = true;
+            auto at = std::lower_bound(inner_cues_.begin(), inner_cues_.end(), cue,
+                                       [](const SubtitleCue& a, const SubtitleCue& b) { return a.start_ms < b.start_ms; });
+            bool kept = false;
+            for (auto same = at; same != inner_cues_.end() && same->start_ms == cue.start_ms; ++same)
+                kept = kept || same->text == cue.text;
+            if (!kept) inner_cues_.insert(at, std::move(cue));
+        }
+    }
+    const bool from_file = settings_.IsOn(504) && !cues_.empty();
+    const std::vector<SubtitleCue>& shown = from_file ? cues_ : inner_cues_;
+    const std::string subtitle = SubtitleAt(shown, playback_->Position());
+    if (subtitle != shown_subtitle_) {
+        shown_subtitle_ = subtitle;
+        shown_subtitle_utf8_ = !shown.empty() && shown.front().utf8;
+        Invalidate();
     }
 }
 
@@ -415,10 +489,12 @@ int32_t MediaEngine::Open(const std::string& address) {
     ended_ = false;
     want_play_ = true;
     whole_reported_ = false;
+    notice_.clear();
+    inner_cues_.clear();
     ChangeState(aplayer::kStateOpening);
     std::string scheme;
     if (StartsWithScheme(address, &scheme) && scheme != "http" && scheme != "https") {
-        Fail();
+        Fail(PlayFailure::kCannotPlay);
         return 1;
     }
     std::string cookie;
@@ -429,12 +505,17 @@ int32_t MediaEngine::Open(const std::string& address) {
     events.opened = [self, generation](const MediaInfo& info) {
         if (auto engine = self.lock()) engine->OnOpened(generation, info);
     };
-    events.failed = [self, generation] {
-        if (auto engine = self.lock()) engine->OnFailed(generation);
+    events.failed = [self, generation](PlayFailure why) {
+        if (auto engine = self.lock()) engine->OnFailed(generation, why);
     };
-    playback_ = MediaPlayback::Start(address, cookie, std::move(events));
+    events.picture = [self, generation] {
+        if (auto engine = self.lock()) engine->OnPicture(generation);
+    };
+    std::string codecs;
+    settings_.Get(2, &codecs);
+    playback_ = MediaPlayback::Start(address, cookie, codecs.empty() ? DefaultCodecsFolder() : codecs, std::move(events));
     if (!playback_) {
-        Fail();
+        Fail(PlayFailure::kNoConnection);
         return 1;
     }
     if (playback_->streamed()) {

@@ -89,7 +89,7 @@ private:
     // With the lock held.
     void Enqueue(std::function<void()> job);
     void ChangeState(int32_t state);
-    void Fail();
+    void Fail(PlayFailure why);
     void CloseMedia();
     void RaiseOpened();
     void RaiseBuffering(int percent);
@@ -98,8 +98,12 @@ private:
     int64_t PrerollBytes(const Arrival& arrival) const;
     void StartPlaying();
     void LoadSubtitles(const std::string& path);
+    void ShowSubtitle();
     void OnOpened(uint64_t generation, const MediaInfo& info);
-    void OnFailed(uint64_t generation);
+    void OnFailed(uint64_t generation, PlayFailure why);
+    void OnPicture(uint64_t generation);
+    // The presentation tick runs while something moves: a play, an open, a wait for bytes.
+    void UpdateTimer();
     int64_t DurationMs() const;
     void Invalidate() const;
 
@@ -132,7 +136,11 @@ private:
     int32_t volume_ = 50;
     HBITMAP logo_ = aplayer::NoCustomLogo();
     PictureOutput picture_;     // the engine thread's alone
-    std::vector<SubtitleCue> cues_;
+    std::vector<SubtitleCue> cues_;        // of the subtitle file
+    std::vector<SubtitleCue> inner_cues_;  // of the subtitle track inside the media
     std::string shown_subtitle_;
+    bool shown_subtitle_utf8_ = false;
+    std::string notice_;                   // why the media could not be played
+    bool timer_on_ = false;                // the engine thread's alone
     std::map<std::string, int> calls_;
 };

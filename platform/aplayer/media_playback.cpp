@@ -1,14 +1,11 @@
 #include "media_playback.h"
 
-#include <mfapi.h>
-#include <objbase.h>
-
 #include <algorithm>
 
 #include "application.h"
-#include "com_dispatch.h"
+#include "ffmpeg_library.h"
 #include "gbk_text.h"
-#include "media_byte_stream.h"
+#include "sound_decoder.h"
 
 namespace {
 
@@ -16,6 +13,9 @@ namespace {
 constexpr int64_t kStallAfterMs = 120;
 // How far the sound device's place may lie from the clock for the clock to follow it.
 constexpr int64_t kFollowBehindMs = 1000, kFollowAheadMs = 100;
+// While playing, the thread looks again this often even when nothing woke it: the sound
+// device drains on its own.
+constexpr auto kLookAgain = std::chrono::milliseconds(20);
 
 uint64_t Tick() { return GetTickCount64(); }
 
@@ -24,19 +24,21 @@ bool IsStreamAddress(const std::string& address) {
     return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
 }
 
-void StartMediaFoundation() {
-    static std::once_flag once;
-    std::call_once(once, [] { MFStartup(MF_VERSION, MFSTARTUP_FULL); });
+// The name the probe may go by: the file's name, or the address's path without its query.
+std::string NameHint(const std::string& address) {
+    const std::string path = address.substr(0, address.find_first_of("?#"));
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
 
-MediaPlayback::MediaPlayback(std::string address, std::string cookie, PlaybackEvents events)
-    : address_(std::move(address)), cookie_(std::move(cookie)), events_(std::move(events)) {}
+MediaPlayback::MediaPlayback(std::string address, std::string cookie, std::string codecs, PlaybackEvents events)
+    : address_(std::move(address)), cookie_(std::move(cookie)), codecs_(std::move(codecs)), events_(std::move(events)) {}
 
 std::shared_ptr<MediaPlayback> MediaPlayback::Start(const std::string& address, const std::string& cookie,
-                                                    PlaybackEvents events) {
-    auto playback = std::make_shared<MediaPlayback>(address, cookie, std::move(events));
+                                                    const std::string& codecs, PlaybackEvents events) {
+    auto playback = std::make_shared<MediaPlayback>(address, cookie, codecs, std::move(events));
     if (IsStreamAddress(address)) {
         playback->http_ = std::make_shared<HttpSource>(address, cookie);
         if (!playback->http_->Start()) return nullptr;
@@ -56,43 +58,62 @@ void MediaPlayback::Stop() {
 }
 
 void MediaPlayback::Run() {
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    StartMediaFoundation();
-    if (OpenMedia()) {
+    PlayFailure why = PlayFailure::kCannotPlay;
+    if (OpenMedia(&why)) {
         Decode();
     } else {
-        ReportFailure();
+        ReportFailure(why);
     }
-    reader_.reset();
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        opened_ = false;
+        frames_.clear();
+    }
+    std::unique_ptr<MediaReader> reader;
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        reader = std::move(reader_);
+    }
+    reader.reset();
     sound_.Close();
-    CoUninitialize();
 }
 
-void MediaPlayback::ReportFailure() {
+void MediaPlayback::ReportFailure(PlayFailure why) {
     bool stopped;
     {
         std::lock_guard<std::mutex> hold(mutex_);
         stopped = stop_;
     }
-    if (!stopped && events_.failed) events_.failed();
+    if (!stopped && events_.failed) events_.failed(why);
 }
 
-bool MediaPlayback::Audible() const { return sound_.is_open() && clock_.speed_percent() == 100; }
+PlayFailure MediaPlayback::StreamFailure() {
+    if (!http_) return PlayFailure::kCannotPlay;
+    switch (http_->Look().failure) {
+        case SourceFailure::kNoConnection: return PlayFailure::kNoConnection;
+        case SourceFailure::kBrokenOff: return PlayFailure::kBrokenOff;
+        default: return PlayFailure::kCannotPlay;
+    }
+}
 
-bool MediaPlayback::OpenMedia() {
+bool MediaPlayback::OpenMedia(PlayFailure* why) {
+    std::string reason;
+    const Ffmpeg* ff = LoadFfmpeg(codecs_, &reason);
+    if (!ff) return false;
     if (!source_) source_ = OpenFileSource(address_);
     if (!source_) return false;
-    IMFByteStream* stream = CreateMediaByteStream(source_, WideFromGbk(address_), ContentTypeForName(address_));
-    if (!stream) return false;
-    std::string why;
-    reader_ = MediaReader::Open(stream, &why);
-    stream->Release();
-    if (!reader_) return false;
-    info_ = reader_->info();
-    if (info_.track_count > 0) sound_.Open(reader_->audio_format());
+    std::unique_ptr<MediaReader> reader = MediaReader::Open(*ff, source_, NameHint(address_), &reason);
+    if (!reader) {
+        // A stream that never came, or broke off while the media opened, says so; else the bytes are no media.
+        *why = StreamFailure();
+        return false;
+    }
+    info_ = reader->info();
+    if (info_.track_count > 0) sound_.Open(reader->audio_format());
     {
         std::lock_guard<std::mutex> hold(mutex_);
         if (stop_) return false;
+        reader_ = std::move(reader);
         opened_ = true;
         sound_.Pause();  // the engine starts the play
     }
@@ -100,29 +121,41 @@ bool MediaPlayback::OpenMedia() {
     return true;
 }
 
-bool MediaPlayback::NeedsMore() {
-    if (seek_to_ >= 0 || track_wanted_ >= 0) return true;
-    if (ended_) return false;
-    if (skip_before_ >= 0) return true;
-    // However the media interleaves its sound, pictures held ahead stay within a bound.
-    if (info_.has_video && frames_.size() >= kFramesHeldAtMost) return false;
-    const bool audible = Audible();
-    if (audible && sound_.QueuedMs() < kSoundAheadMs) return true;
-    if (info_.has_video) return frames_.size() < kFramesAhead;
-    // Sound heard by nobody is decoded at the pace of the clock.
-    return !audible && last_time_ < clock_.Now(Tick()) + kSoundAheadMs;
+bool MediaPlayback::Audible() const {
+    const int speed = clock_.speed_percent();
+    return sound_.is_open() && speed >= SoundDecoder::kSlowestPercent && speed <= SoundDecoder::kFastestPercent;
+}
+
+bool MediaPlayback::SoundWanted() const { return info_.track_count > 0 && (Audible() || !info_.has_video); }
+
+bool MediaPlayback::NeedsSound() {
+    if (sound_ended_ || !SoundWanted()) return false;
+    if (Audible()) return sound_.QueuedMs() < kSoundAheadMs;
+    // Sound heard by nobody (no device, or a speed beyond the tempo's) is decoded at the
+    // pace of the clock: it is what tells the media's end.
+    return last_time_ < clock_.Now(Tick()) + kSoundAheadMs;
+}
+
+bool MediaPlayback::NeedsPicture() const {
+    if (pictures_ended_ || !info_.has_video) return false;
+    if (skip_before_ >= 0) return true;  // on the way to a seek's point
+    if (frames_.size() >= kPicturesHeldAtMost || frame_bytes_ >= kPictureBytesAtMost) return false;
+    return frames_.empty() || frames_.back()->time_ms < clock_.Now(Tick()) + kPicturesAheadMs;
 }
 
 void MediaPlayback::Decode() {
-    VideoFrame frame;
-    AudioBlock audio;
     for (;;) {
         int64_t seek = -1;
         int track = -1;
+        bool sound_wanted = false, sound_next = false;
+        int speed = 100;
         {
             std::unique_lock<std::mutex> hold(mutex_);
-            // Sound queued fills the device as it plays: look again now and then.
-            while (!stop_ && !NeedsMore()) wake_.wait_for(hold, std::chrono::milliseconds(20));
+            // Paused with the queues full, nothing wakes the thread but a call.
+            while (!stop_ && seek_to_ < 0 && track_wanted_ < 0 && !NeedsSound() && !NeedsPicture()) {
+                if (playing_) wake_.wait_for(hold, kLookAgain);
+                else wake_.wait(hold);
+            }
             if (stop_) return;
             seek = seek_to_;
             track = track_wanted_;
@@ -130,65 +163,89 @@ void MediaPlayback::Decode() {
             track_wanted_ = -1;
             if (track >= 0 && seek < 0) seek = clock_.Now(Tick());
             if (seek >= 0) {
+                reader_->Interrupt(false);
                 frames_.clear();
-                ended_ = false;
+                frame_bytes_ = 0;
+                pictures_ended_ = sound_ended_ = failed_ = false;
                 skip_before_ = seek;
                 last_time_ = seek;
             }
+            sound_wanted = SoundWanted();
+            speed = clock_.speed_percent();
+            sound_next = NeedsSound();
         }
-        const AudioFormat before = reader_->audio_format();
-        if (track >= 0 && reader_->SelectAudioTrack(track)) {
-            // The device stays open for a track of the same format.
-            const AudioFormat now = reader_->audio_format();
-            if (!sound_.is_open() || now.channels != before.channels || now.rate != before.rate) {
-                sound_.Close();
-                sound_.Open(now);
-                std::lock_guard<std::mutex> hold(mutex_);
-                if (!playing_) sound_.Pause();
-            }
-        }
+        reader_->SetSoundWanted(sound_wanted);
+        reader_->SetSpeed(speed);
+        if (track >= 0) reader_->SelectAudioTrack(track);
         if (seek >= 0) {
             sound_.Reset();
             reader_->Seek(seek);
+            continue;
         }
-        const MediaReader::Sample kind = reader_->Next(&frame, &audio);
-        if (kind == MediaReader::kFailed) {
-            ReportFailure();
-            return;
+        if (sound_next) {
+            AudioBlock block;
+            TakeSound(reader_->NextSound(&block), block);
+        } else {
+            std::shared_ptr<const VideoFrame> picture;
+            const MediaReader::Result result = reader_->NextPicture(&picture);
+            TakePicture(result, std::move(picture));
         }
-        Take(kind, &frame, &audio);
+        std::vector<SubtitleCue> cues = reader_->TakeCues();
+        std::lock_guard<std::mutex> hold(mutex_);
+        cues_.insert(cues_.end(), cues.begin(), cues.end());
+        counts_.unseen = reader_->dropped();
     }
 }
 
-void MediaPlayback::Take(MediaReader::Sample kind, VideoFrame* frame, AudioBlock* audio) {
-    std::unique_lock<std::mutex> hold(mutex_);
-    if (seek_to_ >= 0) return;  // a newer seek makes this sample stale
-    if (kind == MediaReader::kEnd) {
-        ended_ = true;
-        return;
-    }
-    if (kind == MediaReader::kVideo) {
+void MediaPlayback::TakePicture(MediaReader::Result result, std::shared_ptr<const VideoFrame> picture) {
+    bool tell = false;
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        if (seek_to_ >= 0 || result == MediaReader::kInterrupted) return;  // a newer seek makes it stale
+        if (result != MediaReader::kGot) {
+            pictures_ended_ = true;
+            failed_ = failed_ || result == MediaReader::kFailed;
+            skip_before_ = -1;
+            return;
+        }
         counts_.decoded++;
-        last_time_ = std::max(last_time_, frame->time_ms);
+        last_time_ = std::max(last_time_, picture->time_ms);
         // From the key frame before the point on to the point: decoded, and only the last
         // picture before it kept, which stands for the point until the next is due.
         if (skip_before_ >= 0) {
-            if (frame->time_ms < skip_before_) frames_.clear();
-            else skip_before_ = -1;
+            if (picture->time_ms < skip_before_) {
+                frames_.clear();
+                frame_bytes_ = 0;
+            } else {
+                skip_before_ = -1;
+            }
         }
-        frames_.push_back(std::make_shared<VideoFrame>(std::move(*frame)));
-        *frame = VideoFrame();
-        return;
+        frame_bytes_ += picture->bytes;
+        frames_.push_back(std::move(picture));
+        tell = !playing_ && skip_before_ < 0 && shown_time_ < 0;
     }
-    last_time_ = std::max(last_time_, audio->time_ms);
-    if (skip_before_ >= 0) {
-        if (audio->time_ms < skip_before_) return;
-        if (!info_.has_video) skip_before_ = -1;
+    if (tell && events_.picture) events_.picture();
+}
+
+void MediaPlayback::TakeSound(MediaReader::Result result, const AudioBlock& block) {
+    int volume = 0;
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        if (seek_to_ >= 0 || result == MediaReader::kInterrupted) return;
+        if (result != MediaReader::kGot) {
+            sound_ended_ = true;
+            failed_ = failed_ || result == MediaReader::kFailed;
+            return;
+        }
+        last_time_ = std::max(last_time_, block.time_ms);
+        if (skip_before_ >= 0) {
+            if (block.time_ms < skip_before_) return;
+            if (!info_.has_video) skip_before_ = -1;
+        }
+        if (!Audible()) return;
+        volume = volume_;
     }
-    if (!Audible()) return;
-    const int volume = volume_;
-    hold.unlock();
-    sound_.Write(*audio, volume);
+    sound_.Write(block, volume);
 }
 
 void MediaPlayback::Play() {
@@ -212,10 +269,13 @@ void MediaPlayback::Seek(int64_t ms) {
     if (info_.duration_ms > 0) ms = std::min(ms, info_.duration_ms);
     ms = std::max<int64_t>(ms, 0);
     seek_to_ = ms;
+    // A read that waits for bytes of the old place gives up at once.
+    if (reader_) reader_->Interrupt(true);
     clock_.Set(ms, Tick());
     frames_.clear();
+    frame_bytes_ = 0;
     shown_time_ = -1;
-    ended_ = false;
+    pictures_ended_ = sound_ended_ = failed_ = false;
     sound_.Reset();
     wake_.notify_all();
 }
@@ -223,14 +283,17 @@ void MediaPlayback::Seek(int64_t ms) {
 void MediaPlayback::SetSpeed(int percent) {
     std::lock_guard<std::mutex> hold(mutex_);
     if (percent == clock_.speed_percent()) return;
-    const uint64_t tick = Tick();
-    clock_.SetSpeed(percent, tick);
-    // Sound plays at its own pace only: at any other speed it is muted. Back at that pace,
-    // the media is read again from the point reached, so that sound and pictures agree.
-    sound_.Reset();
-    if (percent == 100) {
-        seek_to_ = clock_.Now(tick);
+    const bool was_audible = Audible();
+    clock_.SetSpeed(percent, Tick());
+    // Within the tempo's range the sound goes on at the new tempo once what is queued has
+    // been heard. Beyond it the sound is muted; back within it, the media is read again from
+    // the point reached, so that sound and pictures agree.
+    if (was_audible && !Audible()) sound_.Reset();
+    if (!was_audible && Audible()) {
+        seek_to_ = clock_.Now(Tick());
+        if (reader_) reader_->Interrupt(true);
         frames_.clear();
+        frame_bytes_ = 0;
         shown_time_ = -1;
     }
     wake_.notify_all();
@@ -245,6 +308,7 @@ void MediaPlayback::SelectAudioTrack(int index) {
     std::lock_guard<std::mutex> hold(mutex_);
     if (index < 0 || index >= info_.track_count) return;
     track_wanted_ = index;
+    if (reader_) reader_->Interrupt(true);
     wake_.notify_all();
 }
 
@@ -263,20 +327,35 @@ Arrival MediaPlayback::LookAtArrival(bool with_map) { return http_ ? http_->Look
 
 FrameCounts MediaPlayback::counts() {
     std::lock_guard<std::mutex> hold(mutex_);
-    return counts_;
+    FrameCounts counts = counts_;
+    counts.dropped += counts.unseen;
+    return counts;
+}
+
+bool MediaPlayback::TakeCues(std::vector<SubtitleCue>* cues) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (cues_.empty()) return false;
+    cues->swap(cues_);
+    cues_.clear();
+    return true;
 }
 
 Presented MediaPlayback::Present() {
     std::lock_guard<std::mutex> hold(mutex_);
     Presented presented;
     if (!opened_) return presented;
+    auto pop = [&] {
+        presented.frame = frames_.front();
+        frame_bytes_ -= frames_.front()->bytes;
+        frames_.pop_front();
+    };
     if (!playing_) {
         // Paused: a seek still shows the picture at its point once it is there.
         if (shown_time_ < 0 && skip_before_ < 0 && seek_to_ < 0 && !frames_.empty()) {
-            presented.frame = frames_.front();
             shown_time_ = frames_.front()->time_ms;
-            frames_.pop_front();
+            pop();
             counts_.drawn++;
+            wake_.notify_all();
         }
         return presented;
     }
@@ -289,10 +368,11 @@ Presented MediaPlayback::Present() {
         if (heard >= 0 && heard > now - kFollowBehindMs && heard < now + kFollowAheadMs) clock_.Follow(heard, tick);
     }
     int64_t now = clock_.Now(tick);
-    const bool seeking = !ended_ && (seek_to_ >= 0 || skip_before_ >= 0);
-    const bool pictures_late = info_.has_video && frames_.empty() && !ended_ &&
+    const bool ended = (pictures_ended_ || !info_.has_video) && (sound_ended_ || !SoundWanted());
+    const bool seeking = !ended && (seek_to_ >= 0 || skip_before_ >= 0);
+    const bool pictures_late = info_.has_video && frames_.empty() && !pictures_ended_ &&
                                (shown_time_ < 0 || now > shown_time_ + kStallAfterMs);
-    const bool sound_late = !info_.has_video && !ended_ && Audible() && sound_.QueuedMs() == 0;
+    const bool sound_late = !info_.has_video && !sound_ended_ && Audible() && sound_.QueuedMs() == 0;
     if ((seeking || pictures_late || sound_late) && !stalled_) {
         stalled_ = true;
         clock_.Stop(tick);
@@ -305,17 +385,19 @@ Presented MediaPlayback::Present() {
     presented.stalled = stalled_;
     now = clock_.Now(tick);
     while (frames_.size() >= 2 && frames_[1]->time_ms <= now) {
+        frame_bytes_ -= frames_.front()->bytes;
         frames_.pop_front();
         counts_.dropped++;
     }
     if (!frames_.empty() && (frames_.front()->time_ms <= now || shown_time_ < 0)) {
-        presented.frame = frames_.front();
         shown_time_ = std::max(frames_.front()->time_ms, now);
-        frames_.pop_front();
+        pop();
         counts_.drawn++;
     }
     const bool sound_done = !Audible() || sound_.QueuedMs() == 0;
-    presented.ended = ended_ && frames_.empty() && sound_done && now >= last_time_;
+    const bool played_out = ended && frames_.empty() && sound_done && now >= last_time_;
+    presented.ended = played_out && !failed_;
+    presented.failed = played_out && failed_;
     wake_.notify_all();
     return presented;
 }

@@ -1,250 +1,269 @@
 #include "media_reader.h"
 
-#include <mfapi.h>
-#include <mferror.h>
-#include <propvarutil.h>
-
 #include <algorithm>
-#include <cstring>
-#include <numeric>
+
+#include "ffmpeg_library.h"
+#include "media_demuxer.h"
+#include "sound_decoder.h"
+#include "subtitle_decoder.h"
+#include "video_decoder.h"
 
 namespace {
 
-template <class T>
-void Release(T*& object) {
-    if (object) object->Release();
-    object = nullptr;
+bool IsPictureStream(const AVStream* stream) {
+    // A song's cover picture is a "video" stream of one frame: not a picture to play.
+    return stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
 }
 
-struct Offered {
-    const GUID* subtype;
-    PictureFormat format;
-};
-// The reader decodes to these; it offers no RGB (the picture output converts). I420 first:
-// it is what H.264 decoders give, so no conversion runs before ours.
-const Offered kPictureFormats[] = {
-    {&MFVideoFormat_I420, PictureFormat::kI420},
-    {&MFVideoFormat_IYUV, PictureFormat::kI420},
-    {&MFVideoFormat_NV12, PictureFormat::kNV12},
-    {&MFVideoFormat_YUY2, PictureFormat::kYUY2},
-};
-
-bool MajorType(IMFSourceReader* reader, DWORD stream, GUID* major) {
-    IMFMediaType* type = nullptr;
-    if (FAILED(reader->GetNativeMediaType(stream, 0, &type))) return false;
-    const bool known = SUCCEEDED(type->GetGUID(MF_MT_MAJOR_TYPE, major));
-    type->Release();
-    return known;
-}
-
-int64_t Milliseconds(LONGLONG hundred_ns) { return hundred_ns / 10000; }
-
-// The sample's bytes, in one piece.
-bool CopySampleBytes(IMFSample* sample, std::vector<uint8_t>* into) {
-    IMFMediaBuffer* buffer = nullptr;
-    if (FAILED(sample->ConvertToContiguousBuffer(&buffer))) return false;
-    BYTE* bytes = nullptr;
-    DWORD length = 0;
-    const bool locked = SUCCEEDED(buffer->Lock(&bytes, nullptr, &length));
-    if (locked) {
-        into->assign(bytes, bytes + length);
-        buffer->Unlock();
-    }
-    buffer->Release();
-    return locked;
-}
+bool IsDefault(const AVStream* stream) { return (stream->disposition & AV_DISPOSITION_DEFAULT) != 0; }
 
 }  // namespace
 
-std::unique_ptr<MediaReader> MediaReader::Open(IMFByteStream* stream, std::string* why) {
-    std::unique_ptr<MediaReader> media(new MediaReader);
-    IMFAttributes* attributes = nullptr;
-    MFCreateAttributes(&attributes, 1);
-    // Decoders are inserted where the media needs them.
-    if (attributes) attributes->SetUINT32(MF_SOURCE_READER_ENABLE_VIDEO_PROCESSING, FALSE);
-    const HRESULT hr = MFCreateSourceReaderFromByteStream(stream, attributes, &media->reader_);
-    Release(attributes);
-    if (FAILED(hr)) {
-        *why = "not a media the platform can read (" + std::to_string(static_cast<unsigned long>(hr)) + ")";
-        return nullptr;
-    }
-    if (!media->Prepare(why)) return nullptr;
-    return media;
+MediaReader::MediaReader(const Ffmpeg& ff) : ff_(ff) {}
+
+std::unique_ptr<MediaReader> MediaReader::Open(const Ffmpeg& ff, std::shared_ptr<ByteSource> source,
+                                               const std::string& name, std::string* why) {
+    std::unique_ptr<MediaReader> reader(new MediaReader(ff));
+    reader->demuxer_ = MediaDemuxer::Open(ff, std::move(source), name, why);
+    if (!reader->demuxer_ || !reader->Prepare(why)) return nullptr;
+    return reader;
 }
 
-MediaReader::~MediaReader() { Release(reader_); }
+MediaReader::~MediaReader() {
+    Clear(&pictures_);
+    Clear(&sounds_);
+}
+
+std::string MediaReader::TrackName(const AVStream* stream, size_t number) const {
+    for (const char* key : {"title", "language"}) {
+        const AVDictionaryEntry* entry = ff_.av_dict_get(stream->metadata, key, nullptr, 0);
+        if (entry && entry->value && *entry->value) return entry->value;
+    }
+    return std::to_string(number);
+}
 
 bool MediaReader::Prepare(std::string* why) {
-    PROPVARIANT value;
-    PropVariantInit(&value);
-    if (SUCCEEDED(reader_->GetPresentationAttribute(MF_SOURCE_READER_MEDIASOURCE, MF_PD_DURATION, &value)) &&
-        value.vt == VT_UI8)
-        info_.duration_ms = Milliseconds(static_cast<LONGLONG>(value.uhVal.QuadPart));
-    PropVariantClear(&value);
-
-    reader_->SetStreamSelection(MF_SOURCE_READER_ALL_STREAMS, FALSE);
-    bool video_found = false;
-    for (DWORD stream = 0;; ++stream) {
-        GUID major;
-        BOOL selected;
-        if (reader_->GetStreamSelection(stream, &selected) == MF_E_INVALIDSTREAMNUMBER) break;
-        if (!MajorType(reader_, stream, &major)) continue;
-        if (major == MFMediaType_Video && !video_found) {
-            video_stream_ = stream;
-            video_found = SetVideoOutput();
-        } else if (major == MFMediaType_Audio && SetAudioOutput(stream)) {
-            audio_streams_.push_back(stream);
+    AVFormatContext* format = demuxer_->format();
+    const int64_t start = demuxer_->start_ms();
+    std::string video_why, sound_why;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        AVStream* stream = format->streams[i];
+        const int index = static_cast<int>(i);
+        if (IsPictureStream(stream)) {
+            if (video_) continue;
+            video_ = VideoDecoder::Open(ff_, stream, start, &video_why);
+            if (video_) video_stream_ = index;
+        } else if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            if (ff_.avcodec_find_decoder(stream->codecpar->codec_id)) sound_streams_.push_back(index);
+        } else if (SubtitleDecoder::IsTextTrack(stream)) {
+            info_.subtitle_tracks.push_back(TrackName(stream, info_.subtitle_tracks.size() + 1));
+            // The track marked as the default is shown, else the first.
+            if (subtitle_ && !(IsDefault(stream) && !IsDefault(format->streams[subtitle_stream_]))) continue;
+            if (auto decoder = SubtitleDecoder::Open(ff_, stream, start)) {
+                subtitle_ = std::move(decoder);
+                subtitle_stream_ = index;
+                info_.subtitle_track = static_cast<int>(info_.subtitle_tracks.size()) - 1;
+            }
         }
     }
-    info_.has_video = video_found;
-    info_.track_count = static_cast<int>(audio_streams_.size());
-    if (!video_found && audio_streams_.empty()) {
-        *why = "no picture or sound the platform can decode";
+    if (!sound_streams_.empty()) {
+        // One output format for every track, so that a change of track keeps the device.
+        audio_format_ = SoundDecoder::NaturalOutput(format->streams[sound_streams_.front()]);
+        if (!OpenSound(0, &sound_why)) {
+            audio_format_ = AudioFormat();
+            sound_streams_.clear();
+        }
+    }
+    info_.track_count = static_cast<int>(sound_streams_.size());
+    if (!video_ && !sound_) {
+        *why = !video_why.empty() ? video_why : !sound_why.empty() ? sound_why : "neither pictures nor sound";
         return false;
     }
-    if (video_found) reader_->SetStreamSelection(video_stream_, TRUE);
-    if (!audio_streams_.empty()) {
-        audio_track_ = 0;
-        reader_->SetStreamSelection(audio_streams_[0], TRUE);
-        ReadAudioFormat();
+    if (video_) {
+        AVStream* stream = format->streams[video_stream_];
+        info_.has_video = true;
+        info_.width = stream->codecpar->width;
+        info_.height = stream->codecpar->height;
+        AVRational sample = ff_.av_guess_sample_aspect_ratio(format, stream, nullptr);
+        if (sample.num <= 0 || sample.den <= 0) sample = AVRational{1, 1};
+        if (info_.width > 0 && info_.height > 0)
+            ff_.av_reduce(&info_.aspect_x, &info_.aspect_y, int64_t{info_.width} * sample.num,
+                          int64_t{info_.height} * sample.den, 1 << 16);
     }
+    if (format->duration > 0) info_.duration_ms = ff_.av_rescale_q(format->duration, AV_TIME_BASE_Q, AVRational{1, 1000});
+    DiscardUnusedStreams();
     return true;
 }
 
-bool MediaReader::SetVideoOutput() {
-    IMFMediaType* native = nullptr;
-    if (FAILED(reader_->GetNativeMediaType(video_stream_, 0, &native))) return false;
-    UINT32 aspect_x = 1, aspect_y = 1;
-    MFGetAttributeRatio(native, MF_MT_PIXEL_ASPECT_RATIO, &aspect_x, &aspect_y);
-    native->Release();
-    for (const Offered& offered : kPictureFormats) {
-        IMFMediaType* type = nullptr;
-        if (FAILED(MFCreateMediaType(&type))) return false;
-        type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
-        type->SetGUID(MF_MT_SUBTYPE, *offered.subtype);
-        const HRESULT hr = reader_->SetCurrentMediaType(video_stream_, nullptr, type);
-        type->Release();
-        if (FAILED(hr)) continue;
-        picture_format_ = offered.format;
-        IMFMediaType* current = nullptr;
-        if (FAILED(reader_->GetCurrentMediaType(video_stream_, &current))) return false;
-        UINT32 width = 0, height = 0;
-        MFGetAttributeSize(current, MF_MT_FRAME_SIZE, &width, &height);
-        coded_width_ = static_cast<int>(width);
-        coded_height_ = static_cast<int>(height);
-        info_.width = coded_width_;
-        info_.height = coded_height_;
-        MFVideoArea area;
-        if (SUCCEEDED(current->GetBlob(MF_MT_MINIMUM_DISPLAY_APERTURE, reinterpret_cast<UINT8*>(&area), sizeof area,
-                                       nullptr)) &&
-            area.Area.cx > 0 && area.Area.cy > 0) {
-            info_.width = area.Area.cx;
-            info_.height = area.Area.cy;
-        }
-        UINT32 stride = 0;
-        stride_ = SUCCEEDED(current->GetUINT32(MF_MT_DEFAULT_STRIDE, &stride)) && static_cast<INT32>(stride) > 0
-                      ? static_cast<int>(stride)
-                      : coded_width_ * (offered.format == PictureFormat::kYUY2 ? 2 : 1);
-        current->Release();
-        if (info_.width <= 0 || info_.height <= 0) return false;
-        const int64_t shown_x = static_cast<int64_t>(info_.width) * (aspect_x ? aspect_x : 1);
-        const int64_t shown_y = static_cast<int64_t>(info_.height) * (aspect_y ? aspect_y : 1);
-        const int64_t common = std::gcd(shown_x, shown_y);
-        info_.aspect_x = static_cast<int>(shown_x / common);
-        info_.aspect_y = static_cast<int>(shown_y / common);
-        return true;
+bool MediaReader::OpenSound(int track, std::string* why) {
+    AVStream* stream = demuxer_->format()->streams[sound_streams_[static_cast<size_t>(track)]];
+    auto decoder = SoundDecoder::Open(ff_, stream, demuxer_->start_ms(), audio_format_, why);
+    if (!decoder) return false;
+    decoder->SetSpeed(speed_percent_);
+    sound_ = std::move(decoder);
+    audio_track_ = track;
+    return true;
+}
+
+void MediaReader::DiscardUnusedStreams() {
+    AVFormatContext* format = demuxer_->format();
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const int index = static_cast<int>(i);
+        const bool used = index == video_stream_ || index == subtitle_stream_ ||
+                          (sound_ && sound_wanted_ && index == sound_streams_[static_cast<size_t>(audio_track_)]);
+        format->streams[i]->discard = used ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     }
-    return false;
-}
-
-bool MediaReader::SetAudioOutput(DWORD stream) {
-    IMFMediaType* type = nullptr;
-    if (FAILED(MFCreateMediaType(&type))) return false;
-    type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio);
-    type->SetGUID(MF_MT_SUBTYPE, MFAudioFormat_PCM);
-    type->SetUINT32(MF_MT_AUDIO_BITS_PER_SAMPLE, 16);
-    const HRESULT hr = reader_->SetCurrentMediaType(stream, nullptr, type);
-    type->Release();
-    return SUCCEEDED(hr);
-}
-
-void MediaReader::ReadAudioFormat() {
-    audio_format_ = {};
-    IMFMediaType* current = nullptr;
-    if (audio_track_ < 0 || FAILED(reader_->GetCurrentMediaType(audio_streams_[audio_track_], &current))) return;
-    audio_format_.channels = static_cast<int>(MFGetAttributeUINT32(current, MF_MT_AUDIO_NUM_CHANNELS, 0));
-    audio_format_.rate = static_cast<int>(MFGetAttributeUINT32(current, MF_MT_AUDIO_SAMPLES_PER_SECOND, 0));
-    current->Release();
 }
 
 bool MediaReader::SelectAudioTrack(int index) {
-    if (index < 0 || index >= static_cast<int>(audio_streams_.size())) return false;
-    if (index == audio_track_) return true;
-    reader_->SetStreamSelection(audio_streams_[audio_track_], FALSE);
-    reader_->SetStreamSelection(audio_streams_[index], TRUE);
-    audio_track_ = index;
-    ReadAudioFormat();
+    if (index < 0 || index >= info_.track_count) return false;
+    track_wanted_ = index;
     return true;
 }
 
-bool MediaReader::Seek(int64_t ms) {
-    PROPVARIANT position;
-    InitPropVariantFromInt64(ms * 10000, &position);
-    const HRESULT hr = reader_->SetCurrentPosition(GUID_NULL, position);
-    ended_.clear();
-    PropVariantClear(&position);
-    return SUCCEEDED(hr);
+void MediaReader::SetSpeed(int percent) {
+    speed_percent_ = percent;
+    if (sound_) sound_->SetSpeed(percent);
 }
 
-MediaReader::Sample MediaReader::Next(VideoFrame* frame, AudioBlock* audio) {
-    for (;;) {
-        DWORD stream = 0, flags = 0;
-        LONGLONG time = 0;
-        IMFSample* sample = nullptr;
-        const HRESULT hr = reader_->ReadSample(MF_SOURCE_READER_ANY_STREAM, 0, &stream, &flags, &time, &sample);
-        if (FAILED(hr) || (flags & MF_SOURCE_READERF_ERROR)) {
-            Release(sample);
-            return kFailed;
-        }
-        if (flags & MF_SOURCE_READERF_ENDOFSTREAM) {
-            Release(sample);
-            // One stream ended: the media ends when every selected one has.
-            if (std::find(ended_.begin(), ended_.end(), stream) == ended_.end()) ended_.push_back(stream);
-            const size_t selected = (info_.has_video ? 1 : 0) + (audio_track_ >= 0 ? 1 : 0);
-            if (ended_.size() >= selected) return kEnd;
-            continue;
-        }
-        if (!sample) continue;  // a gap or a change of format
-        if (info_.has_video && stream == video_stream_) {
-            frame->time_ms = Milliseconds(time);
-            const bool kept = CopyPicture(sample, frame);
-            sample->Release();
-            if (kept) return kVideo;
-            continue;
-        }
-        if (audio_track_ < 0 || stream != audio_streams_[static_cast<size_t>(audio_track_)]) {
-            sample->Release();  // a stream not chosen
-            continue;
-        }
-        audio->time_ms = Milliseconds(time);
-        const bool kept = CopySampleBytes(sample, &audio->pcm);
-        sample->Release();
-        if (kept) return kAudio;
+void MediaReader::SetSoundWanted(bool wanted) {
+    if (wanted == sound_wanted_) return;
+    sound_wanted_ = wanted;
+    if (!wanted) Clear(&sounds_);
+    DiscardUnusedStreams();
+}
+
+void MediaReader::Interrupt(bool on) { demuxer_->Interrupt(on); }
+
+void MediaReader::Push(Queue* queue, AVPacket* packet) {
+    queue->packets.push_back(packet);
+    queue->bytes += static_cast<size_t>(packet->size);
+}
+
+AVPacket* MediaReader::Pop(Queue* queue) {
+    AVPacket* packet = queue->packets.front();
+    queue->packets.pop_front();
+    queue->bytes -= static_cast<size_t>(packet->size);
+    return packet;
+}
+
+void MediaReader::Clear(Queue* queue) {
+    while (!queue->packets.empty()) {
+        AVPacket* packet = Pop(queue);
+        ff_.av_packet_free(&packet);
     }
 }
 
-bool MediaReader::CopyPicture(IMFSample* sample, VideoFrame* frame) {
-    if (!CopySampleBytes(sample, &frame->pixels)) return false;
-    frame->format = picture_format_;
-    frame->width = info_.width;
-    frame->height = info_.height;
-    frame->stride = stride_;
-    // A buffer may hold more rows than the frame size says (a decoder's alignment).
-    const int64_t length = static_cast<int64_t>(frame->pixels.size());
-    const int64_t chroma = picture_format_ == PictureFormat::kYUY2 ? 1 : 3;
-    const int64_t per_row = static_cast<int64_t>(stride_) * chroma;
-    frame->rows = picture_format_ == PictureFormat::kYUY2
-                      ? static_cast<int>(length / std::max<int64_t>(1, stride_))
-                      : static_cast<int>(length * 2 / std::max<int64_t>(1, per_row));
-    return frame->rows >= frame->height;
+bool MediaReader::Seek(int64_t ms) {
+    Clear(&pictures_);
+    Clear(&sounds_);
+    if (track_wanted_ >= 0 && track_wanted_ != audio_track_) {
+        std::string why;
+        OpenSound(track_wanted_, &why);  // the track before stays when the new one cannot open
+        DiscardUnusedStreams();
+    }
+    track_wanted_ = -1;
+    if (video_) video_->Flush();
+    if (sound_) sound_->Flush();
+    demux_ended_ = demux_failed_ = false;
+    video_flushed_ = sound_flushed_ = false;
+    return demuxer_->Seek(ms);
+}
+
+MediaReader::Result MediaReader::ReadOne() {
+    AVPacket* packet = ff_.av_packet_alloc();
+    if (!packet) return kFailed;
+    const MediaDemuxer::Read read = demuxer_->ReadPacket(packet);
+    if (read != MediaDemuxer::kPacket) {
+        ff_.av_packet_free(&packet);
+        if (read == MediaDemuxer::kInterrupted) return kInterrupted;
+        // What the decoders hold still comes out; a source that broke off is told after that.
+        demux_ended_ = true;
+        demux_failed_ = read == MediaDemuxer::kFailed;
+        return kGot;
+    }
+    const int index = packet->stream_index;
+    if (index == video_stream_) {
+        Push(&pictures_, packet);
+        return kGot;
+    }
+    if (sound_ && sound_wanted_ && index == sound_streams_[static_cast<size_t>(audio_track_)]) {
+        Push(&sounds_, packet);
+        // Sound read while only pictures are asked for (or the other way round) stays within a bound.
+        while (sounds_.bytes > kQueuedBytesAtMost) {
+            AVPacket* oldest = Pop(&sounds_);
+            ff_.av_packet_free(&oldest);
+        }
+        return kGot;
+    }
+    if (index == subtitle_stream_) {
+        SubtitleCue cue;
+        if (subtitle_->Decode(packet, &cue)) cues_.push_back(std::move(cue));
+    }
+    ff_.av_packet_free(&packet);
+    return kGot;
+}
+
+void MediaReader::DropOldestPicture() {
+    AVPacket* packet = Pop(&pictures_);
+    video_->Send(packet);
+    ff_.av_packet_free(&packet);
+    std::shared_ptr<const VideoFrame> unseen;
+    while (video_->Receive(&unseen) == VideoDecoder::kPicture) ++dropped_;
+}
+
+MediaReader::Result MediaReader::NextPicture(std::shared_ptr<const VideoFrame>* picture) {
+    if (!video_) return kEnd;
+    for (;;) {
+        const VideoDecoder::Result received = video_->Receive(picture);
+        if (received == VideoDecoder::kPicture) return kGot;
+        if (received == VideoDecoder::kEnd) return demux_failed_ ? kFailed : kEnd;
+        if (!pictures_.packets.empty()) {
+            AVPacket* packet = Pop(&pictures_);
+            video_->Send(packet);
+            ff_.av_packet_free(&packet);
+            continue;
+        }
+        if (demux_ended_) {
+            if (video_flushed_) return demux_failed_ ? kFailed : kEnd;
+            video_->Send(nullptr);
+            video_flushed_ = true;
+            continue;
+        }
+        const Result read = ReadOne();
+        if (read != kGot) return read;
+    }
+}
+
+MediaReader::Result MediaReader::NextSound(AudioBlock* block) {
+    if (!sound_ || !sound_wanted_) return kEnd;
+    for (;;) {
+        const SoundDecoder::Result received = sound_->Receive(block);
+        if (received == SoundDecoder::kBlock) return kGot;
+        if (received == SoundDecoder::kEnd) return demux_failed_ ? kFailed : kEnd;
+        // Sound of a kind the chain cannot take ends; the pictures play on.
+        if (received == SoundDecoder::kFailed) return kEnd;
+        if (!sounds_.packets.empty()) {
+            AVPacket* packet = Pop(&sounds_);
+            sound_->Send(packet);
+            ff_.av_packet_free(&packet);
+            continue;
+        }
+        if (demux_ended_) {
+            if (sound_flushed_) return demux_failed_ ? kFailed : kEnd;
+            sound_->Send(nullptr);
+            sound_flushed_ = true;
+            continue;
+        }
+        // Pictures read on the way to the sound stay within a bound: the oldest go unseen.
+        while (video_ && pictures_.bytes > kQueuedBytesAtMost) DropOldestPicture();
+        const Result read = ReadOne();
+        if (read != kGot) return read;
+    }
+}
+
+std::vector<SubtitleCue> MediaReader::TakeCues() {
+    std::vector<SubtitleCue> taken;
+    taken.swap(cues_);
+    return taken;
 }

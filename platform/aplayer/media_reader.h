@@ -1,70 +1,107 @@
-// The demuxer and decoders: Media Foundation's source reader over a media byte stream. It
-// tells the media's length, picture size and aspect and its audio tracks, seeks, and hands
-// out decoded samples one at a time: pictures as NV12, I420 or YUY2 (the reader offers no
-// RGB here), sound as 16-bit PCM. Not thread-safe: one thread drives it.
+// The demuxer and the decoders of one media: the pictures of its video stream, the sound of
+// the chosen audio track in the output's format at the play's tempo, and the cues of a text
+// subtitle track inside it. Pictures and sound are asked for separately: the packets of the
+// other kind read meanwhile wait in a queue of their own, within a bound. Not thread-safe:
+// one thread drives it, but for Interrupt.
 #pragma once
-#include <mfidl.h>
-#include <mfreadwrite.h>
-
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "audio_block.h"
+#include "byte_source.h"
+#include "subtitles.h"
 #include "video_frame.h"
 
-struct AudioFormat {
-    int channels = 0;
-    int rate = 0;  // samples a second; each sample 16-bit
-};
+struct Ffmpeg;
+struct AVPacket;
+struct AVStream;
+class MediaDemuxer;
+class VideoDecoder;
+class SoundDecoder;
+class SubtitleDecoder;
 
 struct MediaInfo {
-    int64_t duration_ms = 0;
+    int64_t duration_ms = 0;           // 0 when the media does not tell
     bool has_video = false;
-    int width = 0, height = 0;         // the picture as shown
+    int width = 0, height = 0;         // the picture as decoded
     int aspect_x = 0, aspect_y = 0;    // its display aspect, reduced
     int track_count = 0;               // audio tracks
-};
-
-struct AudioBlock {
-    int64_t time_ms = 0;
-    std::vector<uint8_t> pcm;
+    std::vector<std::string> subtitle_tracks;  // text subtitle tracks inside, by title or language
+    int subtitle_track = -1;           // the one shown, -1 for none
 };
 
 class MediaReader {
 public:
-    enum Sample { kVideo, kAudio, kEnd, kFailed };
+    enum Result { kGot, kEnd, kFailed, kInterrupted };
+    // Packets queued for the kind not asked for: beyond this, the oldest are decoded and dropped.
+    static constexpr size_t kQueuedBytesAtMost = 48u << 20;
 
-    // Null when the stream holds no media the platform can demux and decode (*why says what).
-    static std::unique_ptr<MediaReader> Open(IMFByteStream* stream, std::string* why);
+    // name: the file's name or the address's path, a hint for the probe. Null when the bytes
+    // hold no media the decoders can play (*why says what).
+    static std::unique_ptr<MediaReader> Open(const Ffmpeg& ff, std::shared_ptr<ByteSource> source,
+                                             const std::string& name, std::string* why);
     ~MediaReader();
 
     const MediaInfo& info() const { return info_; }
-    // The chosen track's format; channels 0 without sound.
+    // What the sound comes out as; channels 0 without sound.
     AudioFormat audio_format() const { return audio_format_; }
     int audio_track() const { return audio_track_; }
     // Chooses the audio track (0-based) from the next seek on.
     bool SelectAudioTrack(int index);
-    // Goes to the key frame at or before the point; samples from there on follow.
+    void SetSpeed(int percent);
+    // Sound nobody hears is dropped as it is read.
+    void SetSoundWanted(bool wanted);
+    // To the key frame at or before the point; pictures and sound from there on follow.
     bool Seek(int64_t ms);
-    // The next decoded sample: a picture into *frame or sound into *audio.
-    Sample Next(VideoFrame* frame, AudioBlock* audio);
+    // kEnd at the media's end; kFailed when the source broke off, once all that had come is out.
+    Result NextPicture(std::shared_ptr<const VideoFrame>* picture);
+    Result NextSound(AudioBlock* block);
+    // The cues of the shown subtitle track read since the last call.
+    std::vector<SubtitleCue> TakeCues();
+    // Pictures decoded and dropped unseen to keep the queues within their bound.
+    int64_t dropped() const { return dropped_; }
+    // Any thread: while on, a read that waits returns kInterrupted at once.
+    void Interrupt(bool on);
 
 private:
-    MediaReader() = default;
+    struct Queue {
+        std::deque<AVPacket*> packets;
+        size_t bytes = 0;
+    };
+    explicit MediaReader(const Ffmpeg& ff);
     bool Prepare(std::string* why);
-    bool SetVideoOutput();
-    bool SetAudioOutput(DWORD stream);
-    void ReadAudioFormat();
-    bool CopyPicture(IMFSample* sample, VideoFrame* frame);
+    bool OpenSound(int track, std::string* why);
+    // One packet from the demuxer into its queue (or its cue).
+    Result ReadOne();
+    void Push(Queue* queue, AVPacket* packet);
+    AVPacket* Pop(Queue* queue);
+    void Clear(Queue* queue);
+    // Decodes the oldest queued picture packet and drops what comes of it.
+    void DropOldestPicture();
+    void DiscardUnusedStreams();
+    std::string TrackName(const AVStream* stream, size_t number) const;
 
-    IMFSourceReader* reader_ = nullptr;
+    const Ffmpeg& ff_;
+    std::unique_ptr<MediaDemuxer> demuxer_;
+    std::unique_ptr<VideoDecoder> video_;
+    std::unique_ptr<SoundDecoder> sound_;
+    std::unique_ptr<SubtitleDecoder> subtitle_;
     MediaInfo info_;
-    DWORD video_stream_ = 0;
-    std::vector<DWORD> audio_streams_;
+    int video_stream_ = -1;
+    std::vector<int> sound_streams_;
+    int subtitle_stream_ = -1;
     int audio_track_ = -1;
+    int track_wanted_ = -1;
     AudioFormat audio_format_;
-    PictureFormat picture_format_ = PictureFormat::kNV12;
-    int coded_width_ = 0, coded_height_ = 0, stride_ = 0;
-    std::vector<DWORD> ended_;  // streams at their end since the last seek
+    bool sound_wanted_ = true;
+    int speed_percent_ = 100;
+    Queue pictures_, sounds_;
+    std::vector<SubtitleCue> cues_;
+    bool demux_ended_ = false;
+    bool demux_failed_ = false;
+    bool video_flushed_ = false, sound_flushed_ = false;
+    int64_t dropped_ = 0;
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "frame_render.h"
 
 PictureOutput::~PictureOutput() { FreeCanvas(); }
 
@@ -73,6 +72,16 @@ void OutlinedText(HDC dc, const std::wstring& text, RECT place, UINT format, COL
 
 void PictureOutput::DrawOverlay(const Overlay& overlay, int width, int height) {
     SetBkMode(dc_, TRANSPARENT);
+    if (!overlay.notice.empty()) {
+        HFONT font = MakeFont(L"Microsoft YaHei", 22);
+        HGDIOBJ old = SelectObject(dc_, font);
+        // Below the middle, where the logo the engine shows meanwhile leaves room.
+        RECT place = {0, height * 2 / 3 - 20, width, height * 2 / 3 + 20};
+        OutlinedText(dc_, overlay.notice, place, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX,
+                     RGB(255, 255, 255));
+        SelectObject(dc_, old);
+        DeleteObject(font);
+    }
     if (!overlay.subtitle.empty()) {
         HFONT font = MakeFont(overlay.subtitle_face, overlay.subtitle_size * 3 / 2);
         HGDIOBJ old = SelectObject(dc_, font);
@@ -103,8 +112,10 @@ void PictureOutput::Paint(HDC target, const RECT& area, HBITMAP logo, int aspect
     if (!Fit(target, width, height)) return;
     if (frame_) {
         GdiFlush();  // the canvas is written directly: GDI's own drawing comes first
+        std::fill(pixels_, pixels_ + static_cast<size_t>(width) * height, 0u);
         Canvas canvas{pixels_, width, height};
-        DrawFrame(*frame_, aspect_x, aspect_y, rotation, &canvas);
+        const Box box = PictureBox(width, height, aspect_x, aspect_y, rotation, frame_->width, frame_->height);
+        scaler_.Draw(*frame_, box, rotation, &canvas);
         GdiFlush();
     } else {
         DrawLogo(logo, width, height);

@@ -7,9 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "picture_scaler.h"
 #include "video_frame.h"
 
 struct Overlay {
+    std::wstring notice;              // why nothing plays, in the window's middle
     std::wstring tip;
     POINT tip_at = {0, 0};
     int tip_size = 12;
@@ -39,6 +41,7 @@ private:
     void DrawOverlay(const Overlay& overlay, int width, int height);
 
     std::shared_ptr<const VideoFrame> frame_;
+    PictureScaler scaler_;
     HDC dc_ = nullptr;
     HBITMAP canvas_ = nullptr;
     HGDIOBJ previous_ = nullptr;

@@ -28,6 +28,8 @@ bool SoundOutput::Open(const AudioFormat& format) {
 void SoundOutput::Close() {
     Reset();
     std::lock_guard<std::mutex> hold(mutex_);
+    for (Buffer* buffer : spare_) delete buffer;
+    spare_.clear();
     if (!device_) return;
     waveOutClose(device_);
     device_ = nullptr;
@@ -38,7 +40,7 @@ void SoundOutput::Recycle() {
         Buffer* done = queued_.front();
         queued_.pop_front();
         waveOutUnprepareHeader(device_, &done->header, sizeof done->header);
-        delete done;
+        spare_.push_back(done);
     }
 }
 
@@ -46,7 +48,9 @@ void SoundOutput::Write(const AudioBlock& block, int volume) {
     std::lock_guard<std::mutex> hold(mutex_);
     if (!device_ || block.pcm.size() < 2) return;
     Recycle();
-    auto* buffer = new Buffer;
+    Buffer* buffer = spare_.empty() ? new Buffer : spare_.back();
+    if (!spare_.empty()) spare_.pop_back();
+    buffer->header = WAVEHDR{};
     buffer->bytes.assign(block.pcm.begin(), block.pcm.end() - block.pcm.size() % 2);
     const int level = std::clamp(volume, 0, 100);
     auto* samples = reinterpret_cast<int16_t*>(buffer->bytes.data());
@@ -56,11 +60,11 @@ void SoundOutput::Write(const AudioBlock& block, int volume) {
     if (waveOutPrepareHeader(device_, &buffer->header, sizeof buffer->header) != MMSYSERR_NOERROR ||
         waveOutWrite(device_, &buffer->header, sizeof buffer->header) != MMSYSERR_NOERROR) {
         waveOutUnprepareHeader(device_, &buffer->header, sizeof buffer->header);
-        delete buffer;
+        spare_.push_back(buffer);
         return;
     }
     queued_.push_back(buffer);
-    marks_.push_back({written_, block.time_ms});
+    marks_.push_back({written_, block.time_ms, block.speed_percent});
     written_ += buffer->bytes.size();
 }
 
@@ -85,7 +89,8 @@ int64_t SoundOutput::HeardMs() {
     while (marks_.size() > 1 && marks_[1].byte <= played) marks_.pop_front();
     const Mark& mark = marks_.front();
     if (played < mark.byte) return -1;
-    return mark.time_ms + static_cast<int64_t>((played - mark.byte) * 1000 / bytes_per_second_);
+    return mark.time_ms +
+           static_cast<int64_t>((played - mark.byte) * 1000 / bytes_per_second_) * mark.speed_percent / 100;
 }
 
 void SoundOutput::Pause() {

@@ -1,7 +1,8 @@
 // The sound's output: 16-bit PCM through waveOut at the engine's volume (the samples are
 // scaled, so the device's own volume is left alone). Blocks are queued with the media time
-// they start at, and the device's place tells the media time that has been heard. Without a
-// device Open fails and the caller plays by the system clock, silently.
+// they start at and the tempo they were made at, and the device's place tells the media
+// time that has been heard. Without a device Open fails and the caller plays by the system
+// clock, silently. A played buffer is kept for the next block rather than freed.
 #pragma once
 #include <windows.h>
 #include <mmsystem.h>
@@ -11,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-#include "media_reader.h"
+#include "audio_block.h"
 
 class SoundOutput {
 public:
@@ -39,6 +40,7 @@ private:
     struct Mark {
         uint64_t byte;       // where the block starts in what was written since the reset
         int64_t time_ms;
+        int speed_percent;
     };
     void Recycle();
     uint64_t PlayedBytes();
@@ -48,6 +50,7 @@ private:
     AudioFormat format_;
     int bytes_per_second_ = 0;
     std::deque<Buffer*> queued_;
+    std::vector<Buffer*> spare_;
     std::deque<Mark> marks_;
     uint64_t written_ = 0;
     bool paused_ = false;

@@ -1,15 +1,22 @@
-// One decoded picture as the reader hands it to the picture output.
+// One decoded picture as the decoder made it (its own pixel format, planes and line sizes),
+// held from its decoding until it has been shown. It owns a reference to the decoder's
+// buffer, which goes back to the decoder's pool when the picture is released.
 #pragma once
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
-enum class PictureFormat { kNV12, kI420, kYUY2 };
+struct AVFrame;
+struct Ffmpeg;
 
 struct VideoFrame {
-    int64_t time_ms = 0;
-    PictureFormat format = PictureFormat::kNV12;
-    int width = 0, height = 0;  // the part shown
-    int stride = 0;             // bytes from one luma row to the next (YUY2: of the packed row)
-    int rows = 0;               // luma rows in the buffer (at least height)
-    std::vector<uint8_t> pixels;
+    VideoFrame(const Ffmpeg& ff, AVFrame* picture, int64_t time_ms);
+    ~VideoFrame();
+    VideoFrame(const VideoFrame&) = delete;
+    VideoFrame& operator=(const VideoFrame&) = delete;
+
+    const Ffmpeg& ff;
+    AVFrame* const picture;
+    const int64_t time_ms;  // when it is shown, from the media's start
+    int width = 0, height = 0;
+    size_t bytes = 0;  // what its buffers hold
 };

@@ -314,12 +314,11 @@ pcm.discard {{
                dict(env, ALSA_CONFIG_PATH=str(tmp_path / "asound.conf")))
     p.wait_state("playing")
     recording = Recording(record)
-    # The first track's tone at full volume, once a second of it has been heard. Which of the
-    # five it is Wine does not say: its demuxer hands the tracks over in an order of its own.
+    # The first track's tone (440 Hz) at full volume, once a second of it has been heard.
     assert wine.wait_until(lambda: recording.size() > 0 and recording.last(1) and
                            len(recording.last(1)[1]) >= recording.last(1)[0] * 0.9, 20), recording.size()
     first, loud = recording.tone()
-    assert loud > 0.05, loud
+    assert first == 440 and loud > 0.05, (first, loud)
 
     def heard_after_now(seconds):
         """Waits until that much more has been recorded than there is now."""
@@ -336,7 +335,7 @@ pcm.discard {{
     tone, level = recording.tone()
     assert tone == first and 0.35 < level / loud < 0.65, (first, tone, level, loud)
     # Another track chosen from the menu is the one heard, and the first again after it.
-    for item, heard in (("音轨3", lambda tone: tone != first), ("音轨1", lambda tone: tone == first)):
+    for item, heard in (("音轨3", lambda tone: tone == 880), ("音轨1", lambda tone: tone == first)):
         p.window.click("video", "right")
         wine.choose_menu("音轨选择", item)
         p.wait_setting(403, str(int(item[-1]) - 1))

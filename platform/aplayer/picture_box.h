@@ -1,11 +1,8 @@
-// A decoded picture drawn into a 32-bit canvas: converted from NV12, I420 or YUY2 (BT.601,
-// studio range) to RGB, scaled to the largest box of the chosen aspect that fits, centred
-// on black, and rotated clockwise by 0, 90, 180 or 270 degrees. Nearest-neighbour: each
-// canvas pixel reads one source pixel, so only the pixels shown are converted. Portable.
+// Where a picture goes in the video window: the largest box of the chosen aspect that fits,
+// centred on black, and the picture turned clockwise by 0, 90, 180 or 270 degrees into it.
+// Portable.
 #pragma once
 #include <cstdint>
-
-#include "video_frame.h"
 
 struct Canvas {
     uint32_t* pixels = nullptr;  // top-down rows of 0x00RRGGBB
@@ -21,7 +18,12 @@ struct Box {
 Box PictureBox(int canvas_width, int canvas_height, int aspect_x, int aspect_y, int rotation, int frame_width,
                int frame_height);
 
-void DrawFrame(const VideoFrame& frame, int aspect_x, int aspect_y, int rotation, Canvas* canvas);
+// The size the picture is scaled to before it is turned into the box: the box's own, or
+// its width and height swapped for a quarter turn.
+void UprightSize(const Box& box, int rotation, int* width, int* height);
+
+// Copies an upright picture of UprightSize into the box, turned clockwise by rotation.
+void PlaceTurned(const uint32_t* upright, const Box& box, int rotation, Canvas* canvas);
 
 // "4;3", "16;9", "900;460": two positive numbers joined by ";". False for anything else.
 bool ParseAspect(const char* text, int* x, int* y);

@@ -1,0 +1,85 @@
+#include "subtitle_decoder.h"
+
+namespace {
+
+// A cue whose packet names no length stays up this long.
+constexpr int64_t kUntimedCueMs = 5000;
+
+// TEMPORARY until the subtitle module's own lands.
+std::string AssEventText(const std::string& event) {
+    size_t at = 0;
+    for (int comma = 0; comma < 8; ++comma) {
+        at = event.find(',', at);
+        if (at == std::string::npos) return "";
+        ++at;
+    }
+    std::string text;
+    bool in_block = false;
+    for (size_t i = at; i < event.size(); ++i) {
+        if (in_block) { in_block = event[i] != '}'; continue; }
+        if (event[i] == '{') { in_block = true; continue; }
+        if (event[i] == '\\' && i + 1 < event.size() && (event[i + 1] == 'N' || event[i + 1] == 'n')) { text += '\n'; ++i; continue; }
+        text += event[i];
+    }
+    return text;
+}
+
+}  // namespace
+
+bool SubtitleDecoder::IsTextTrack(const AVStream* stream) {
+    switch (stream->codecpar->codec_id) {
+        case AV_CODEC_ID_SUBRIP:
+        case AV_CODEC_ID_SRT:
+        case AV_CODEC_ID_ASS:
+        case AV_CODEC_ID_SSA:
+        case AV_CODEC_ID_MOV_TEXT:
+        case AV_CODEC_ID_WEBVTT:
+        case AV_CODEC_ID_TEXT:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::unique_ptr<SubtitleDecoder> SubtitleDecoder::Open(const Ffmpeg& ff, AVStream* stream, int64_t start_ms) {
+    const AVCodec* codec = ff.avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec) return nullptr;
+    std::unique_ptr<SubtitleDecoder> decoder(new SubtitleDecoder(ff, stream, start_ms));
+    decoder->codec_ = ff.avcodec_alloc_context3(codec);
+    if (!decoder->codec_ || ff.avcodec_parameters_to_context(decoder->codec_, stream->codecpar) < 0) return nullptr;
+    decoder->codec_->pkt_timebase = stream->time_base;
+    if (ff.avcodec_open2(decoder->codec_, codec, nullptr) < 0) return nullptr;
+    return decoder;
+}
+
+SubtitleDecoder::~SubtitleDecoder() {
+    if (codec_) ff_.avcodec_free_context(&codec_);
+}
+
+bool SubtitleDecoder::Decode(AVPacket* packet, SubtitleCue* cue) {
+    if (packet->pts == AV_NOPTS_VALUE) return false;
+    AVSubtitle subtitle = {};
+    int got = 0;
+    if (ff_.avcodec_decode_subtitle2(codec_, &subtitle, &got, packet) < 0 || !got) return false;
+    // The decoders hand every text over as an ASS event, whatever the track's own format.
+    std::string text;
+    for (unsigned i = 0; i < subtitle.num_rects; ++i) {
+        const AVSubtitleRect* rect = subtitle.rects[i];
+        if (rect->type != SUBTITLE_ASS || !rect->ass) continue;
+        const std::string line = AssEventText(rect->ass);
+        if (line.empty()) continue;
+        if (!text.empty()) text += "\n";
+        text += line;
+    }
+    const int64_t at = ff_.av_rescale_q(packet->pts, stream_->time_base, AVRational{1, 1000}) - start_ms_;
+    const int64_t length = packet->duration > 0 ? ff_.av_rescale_q(packet->duration, stream_->time_base, AVRational{1, 1000})
+                           : subtitle.end_display_time > 0 ? subtitle.end_display_time
+                                                           : kUntimedCueMs;
+    const int64_t delay = subtitle.start_display_time;
+    ff_.avsubtitle_free(&subtitle);
+    if (text.empty()) return false;
+    cue->start_ms = at + delay;
+    cue->end_ms = at + length;
+    cue->text = text;
+    return true;
+}
