@@ -51,6 +51,7 @@ void HttpSource::OnStream(uint64_t fetch, const StreamEvent& event) {
     switch (event.kind) {
         case StreamEvent::kStarted:
             started_ = true;
+            answered_ = true;
             heard_at_ = Now();
             // The body from its first byte though a Range was asked for: this server sends
             // whole bodies. The stream is read on from there rather than asked again.
@@ -118,7 +119,7 @@ int64_t HttpSource::GiveUp() {
 int64_t HttpSource::Length() {
     std::unique_lock<std::mutex> hold(mutex_);
     // The length is known once the first answer came, if the server named it.
-    while (cache_.length() < 0 && fetching_ && !started_ && !cancelled_ && !interrupted_) {
+    while (!answered_ && fetching_ && !cancelled_ && !interrupted_) {
         if (Silent()) {
             EndFetch();
             failed_ = true;

@@ -95,6 +95,7 @@ private:
     uint64_t heard_at_ = 0;         // when the fetch began, answered, or last brought bytes
     bool fetching_ = false;
     bool started_ = false;          // the current fetch has answered
+    bool answered_ = false;         // a fetch has answered
     bool whole_bodies_ = false;     // the server answers a Range request with the whole body
     bool failed_ = false;
     bool gave_up_ = false;
