@@ -32,16 +32,15 @@ public:
         return done;
     }
 
-    // Reads here never wait, so there is nothing to wake.
-    void Interrupt(bool on) override { interrupted_ = on; }
     void Cancel() override { cancelled_ = true; }
+    void Interrupt(bool on) override { interrupted_ = on; }
 
 private:
     HANDLE file_;
     const int64_t length_;
     std::mutex mutex_;
-    std::atomic<bool> interrupted_{false};
     std::atomic<bool> cancelled_{false};
+    std::atomic<bool> interrupted_{false};
 };
 
 }  // namespace

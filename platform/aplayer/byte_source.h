@@ -19,12 +19,12 @@ public:
     // Copies up to size bytes from offset, waiting for them to arrive. Fewer only at the
     // media's end (0 at or past it); else kFailed or kInterrupted.
     virtual int64_t ReadAt(int64_t offset, void* into, int64_t size) = 0;
+    // Wakes every waiting read, which then fails; later reads fail at once.
+    virtual void Cancel() = 0;
     // While on, every waiting read and every new read returns kInterrupted at once, so a
     // seek need not wait for bytes the play no longer wants. The reader turns it off when
     // it takes the seek; what has arrived and the fetch under way are kept.
     virtual void Interrupt(bool on) = 0;
-    // Wakes every waiting read, which then fails; later reads fail at once.
-    virtual void Cancel() = 0;
 };
 
 // A local file, read where asked. Null when it cannot be opened or is a folder.

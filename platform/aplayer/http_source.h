@@ -19,7 +19,7 @@
 enum class SourceFailure {
     kNone,
     kNoConnection,  // no connection, no answer or an HTTP error, before any byte came
-    kBrokenOff,      // the stream broke off after bytes had come
+    kBrokenOff,     // the stream broke off after bytes had come
 };
 
 struct Arrival {
@@ -66,8 +66,8 @@ public:
     // until the body's end has come.
     int64_t Length() override;
     int64_t ReadAt(int64_t offset, void* into, int64_t size) override;
-    void Interrupt(bool on) override;
     void Cancel() override;
+    void Interrupt(bool on) override;
     // Costs the same however much is held; with_map: also the share map, which takes a walk
     // over what is held.
     Arrival Look(bool with_map = false);
@@ -99,8 +99,8 @@ private:
     bool whole_bodies_ = false;     // the server answers a Range request with the whole body
     bool failed_ = false;
     bool gave_up_ = false;
-    bool interrupted_ = false;
     bool cancelled_ = false;
+    bool interrupted_ = false;
     SourceFailure failure_ = SourceFailure::kNone;
     int64_t last_read_ = 0;
     int64_t received_ = 0;
