@@ -710,6 +710,8 @@ nlohmann::json MediaEngine::Query() {
             {"address", GbkToUtf8(address_)},
             {"video", {{"width", info_.width}, {"height", info_.height}}},
             {"tracks", info_.track_count},
+            {"subtitles", {{"tracks", info_.subtitle_tracks}, {"shown", info_.subtitle_track}}},
+            {"notice", GbkToUtf8(notice_)},
             {"sound", playback_ && playback_->sound_playing()},
             {"frames", {{"decoded", counts.decoded}, {"drawn", counts.drawn}, {"dropped", counts.dropped}}},
             {"arrival", {{"length", arrival.length}, {"held", arrival.held}, {"fetching", arrival.fetching},

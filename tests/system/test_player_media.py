@@ -295,10 +295,11 @@ class Recording:
         return max(tones, key=lambda f: goertzel(samples, rate, f)), level
 
 
-def test_the_sound_reaches_the_device_at_the_volume_and_from_the_track_chosen(started, run_folder, tmp_path,
-                                                                              automation_channel, env):
-    record = tmp_path / "heard.wav"
-    (tmp_path / "asound.conf").write_text(f"""
+def recording_device(folder):
+    """An ALSA configuration in the folder whose default device records all it is given into a
+    WAV file there: (the environment that names it, the Recording)."""
+    record = folder / "heard.wav"
+    (folder / "asound.conf").write_text(f"""
 pcm.!default {{
     type file
     slave.pcm "discard"
@@ -309,12 +310,16 @@ pcm.discard {{
     type null
 }}
 """)
+    return {"ALSA_CONFIG_PATH": str(folder / "asound.conf")}, Recording(record)
+
+
+def test_the_sound_reaches_the_device_at_the_volume_and_from_the_track_chosen(started, run_folder, tmp_path,
+                                                                              automation_channel, env):
+    device, recording = recording_device(tmp_path)
     media = player.media_file(run_folder, media="tracks.mp4")
     (run_folder / "config").write_text(CONFIG + "volume=100\n", encoding="gbk")
-    p = Player(started, run_folder, argument_for(media), automation_channel,
-               dict(env, ALSA_CONFIG_PATH=str(tmp_path / "asound.conf")))
+    p = Player(started, run_folder, argument_for(media), automation_channel, dict(env, **device))
     p.wait_state("playing")
-    recording = Recording(record)
     # The first track's tone (440 Hz) at full volume, once a second of it has been heard.
     assert wine.wait_until(lambda: recording.size() > 0 and recording.last(1) and
                            len(recording.last(1)[1]) >= recording.last(1)[0] * 0.9, 20), recording.size()
