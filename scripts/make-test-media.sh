@@ -92,3 +92,15 @@ printf '1\n00:00:06,000 --> 00:00:09,000\nWWWW MMMM\n\n2\n00:00:12,000 --> 00:00
 make formats/h264_aac_srt.mkv "${ff[@]}" -f lavfi -i "$blocks" -f lavfi -i "$(tone 44100)" -i "$cues" \
   -map 0:v -map 1:a -map 2:s -t 18 "${x264[@]}" "${aac[@]}" -c:s srt -metadata:s:s:0 language=eng \
   -metadata:s:s:0 title=English
+
+# The sound tests' media: 40 s of the numbered pictures with a beep at the start of each
+# second, 0.2 s long, of 500, 700, 950 and 1300 Hz in turn (second k has the k % 4th), so
+# that a recording tells which second it heard and when. No two of the tones stand a speed
+# of the player's panel apart, so a beep played at the wrong pitch is told from another.
+#   beeps_22k.mp4  mono at 22.05 kHz;  beeps_44k.mp4  mono at 44.1 kHz;  beeps_48k.mp4  stereo at 48 kHz
+beep="aevalsrc=exprs='st(0,mod(floor(t),4));if(lt(t-floor(t),0.2),0.5*sin(2*PI*t*(500+200*eq(ld(0),1)+450*eq(ld(0),2)+800*eq(ld(0),3))),0)'"
+for sound in "22k 22050 1" "44k 44100 1" "48k 48000 2"; do
+  read -r name rate channels <<<"$sound"
+  make "beeps_$name.mp4" "${ff[@]}" -f lavfi -i "$blocks" -f lavfi -i "$beep:s=$rate" -t 40 "${video[@]}" \
+    -c:a aac -b:a 64k -ac "$channels" -movflags +faststart
+done
