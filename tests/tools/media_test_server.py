@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""An HTTP server on 127.0.0.1 of media bytes and their faults, for the byte source's tests.
+"""An HTTP server on 127.0.0.1 of media bytes and their faults, for the byte source's tests and
+the player's.
 
   /media/NAME?QUERY   a media of `size` bytes: byte i is byte i % 4 of the 32-bit
                       little-endian number i // 4, so a misplaced byte shows. QUERY:
@@ -16,8 +17,10 @@
       fault=die@B     the first request brings B bytes and the connection closes, as when
                       the server is killed; every later request of NAME is closed unanswered
       fault=trickle   every answer's head comes one byte every 5 s
-  /log/NAME           one line per request of /media/NAME so far: its Range header, "-"
-                      when it had none
+  /file/NAME?QUERY    the bytes of the file NAME in the folder the server was started with,
+                      with the same QUERY (its length is the file's); a 404 when there is none
+  /log/NAME           one line per request of /media/NAME or /file/NAME so far: its Range
+                      header, "-" when it had none
 
   media_test_server.py run -- COMMAND...   starts the server, runs COMMAND with
       VELMORA_TEST_MEDIA_PORT set, stops the server and exits with COMMAND's code.
@@ -31,6 +34,7 @@ import sys
 import threading
 import time
 import urllib.parse
+from pathlib import Path
 
 MAX_HEAD = 64 * 1024
 PIECE = 16 * 1024
@@ -44,6 +48,15 @@ def content(first: int, end: int) -> bytes:
     words = range(first // 4, (end + 3) // 4)
     data = struct.pack(f"<{len(words)}I", *(word & 0xFFFFFFFF for word in words))
     return data[first % 4:first % 4 + end - first]
+
+
+def file_content(path):
+    """A reader of the bytes from first to end of a file."""
+    def read(first: int, end: int) -> bytes:
+        with open(path, "rb") as f:
+            f.seek(first)
+            return f.read(end - first)
+    return read
 
 
 def range_start(value: str):
@@ -65,14 +78,16 @@ class Handler(socketserver.BaseRequestHandler):
             target, headers = head
             url = urllib.parse.urlsplit(target)
             query = {k: v[0] for k, v in urllib.parse.parse_qs(url.query).items()}
+            path = self.server.file(url.path[6:]) if url.path.startswith("/file/") else None
             if url.path.startswith("/log/"):
-                with self.server.lock:
-                    lines = self.server.log.get(url.path[5:], [])
-                    text = "".join(line + "\n" for line in lines).encode("latin-1")
+                text = "".join(line + "\n" for line in self.server.requests(url.path[5:])).encode("latin-1")
                 self.send_head(conn, 200, [f"Content-Length: {len(text)}"])
                 conn.sendall(text)
             elif url.path.startswith("/media/"):
-                self.media(conn, url.path[7:], query, headers)
+                size = int(query.get("size", 1 << 20))
+                self.media(conn, url.path[7:], size, content, query, headers)
+            elif path:
+                self.media(conn, url.path[6:], path.stat().st_size, file_content(path), query, headers)
             else:
                 self.send_head(conn, 404, ["Content-Length: 0"])
         except (OSError, ValueError):
@@ -112,8 +127,8 @@ class Handler(socketserver.BaseRequestHandler):
                 return False
         return True
 
-    def media(self, conn, name, query, headers):
-        size = int(query.get("size", 1 << 20))
+    def media(self, conn, name, size, read, query, headers):
+        """Serves `size` bytes, those from first to end as read(first, end) gives them."""
         wanted = headers.get("range")
         fault = query.get("fault", "")
         with self.server.lock:
@@ -147,7 +162,7 @@ class Handler(socketserver.BaseRequestHandler):
         stop = size
         if first_request and fault.partition("@")[0] in ("stall", "die"):
             stop = max(start, min(size, int(fault.partition("@")[2])))
-        self.send_body(conn, start, stop, framing == "chunked", int(query.get("rate", 0)))
+        self.send_body(conn, read, start, stop, framing == "chunked", int(query.get("rate", 0)))
         if stop == size:
             if framing == "chunked":
                 conn.sendall(b"0\r\n\r\n")
@@ -157,11 +172,11 @@ class Handler(socketserver.BaseRequestHandler):
             with self.server.lock:
                 self.server.dead.add(name)
 
-    def send_body(self, conn, start, stop, chunked, rate):
+    def send_body(self, conn, read, start, stop, chunked, rate):
         began = time.monotonic()
         at = start
         while at < stop:
-            piece = content(at, min(stop, at + PIECE))
+            piece = read(at, min(stop, at + PIECE))
             conn.sendall(b"%x\r\n%s\r\n" % (len(piece), piece) if chunked else piece)
             at += len(piece)
             if rate > 0:
@@ -182,13 +197,26 @@ class Server(socketserver.ThreadingTCPServer):
     daemon_threads = True
     allow_reuse_address = True
 
-    def __init__(self):
+    def __init__(self, folder=None):
         super().__init__(("127.0.0.1", 0), Handler)
+        self.folder = None if folder is None else Path(folder)
         self.lock = threading.Lock()
         self.log = {}
         self.dead = set()
         self.stopping = threading.Event()
         self.thread = threading.Thread(target=self.serve_forever, daemon=True)
+
+    def requests(self, name):
+        """The Range header of each request of the media so far, "-" for none."""
+        with self.lock:
+            return list(self.log.get(name, []))
+
+    def file(self, name):
+        """The path of a file of the folder by its plain name; None when there is no such file."""
+        if self.folder is None or not name or "/" in name or "\\" in name or name in (".", ".."):
+            return None
+        path = self.folder / name
+        return path if path.is_file() else None
 
     def stop(self):
         self.stopping.set()
