@@ -721,7 +721,6 @@ nlohmann::json MediaEngine::Query() {
             {"tip", {{"shown", settings_.IsOn(601) && settings_.IsOn(602)}, {"text", GbkToUtf8(tip)},
                      {"x", std::atoi(x.c_str())}, {"y", std::atoi(y.c_str())}}},
             {"subtitle", Utf8FromWide(drawn_subtitle_)},
-            {"notice", GbkToUtf8(notice_)},
             {"calls", calls_},
             {"window", reinterpret_cast<uintptr_t>(window_)}};
 }
