@@ -35,8 +35,16 @@ bool PictureScaler::Draw(const VideoFrame& frame, const Box& box, int rotation, 
         Free();
         ff_ = &frame.ff;
     }
+    // At an odd width libswscale interpolates the colours of every pixel on its own, which is
+    // four times slower (1080p into 817 columns: 8 ms a picture against 2 ms into 818): the
+    // picture is drawn one column narrower instead, beside a column of black.
+    Box place = box;
     int width = 0, height = 0;
     UprightSize(box, rotation, &width, &height);
+    if (width % 2 == 1 && width > 1) {
+        --width;
+        --(rotation == 90 || rotation == 270 ? place.height : place.width);
+    }
     SwsContext* context = ff_->sws_getCachedContext(context_, picture->width, picture->height,
                                                     static_cast<AVPixelFormat>(picture->format), width, height,
                                                     AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
@@ -58,7 +66,7 @@ bool PictureScaler::Draw(const VideoFrame& frame, const Box& box, int rotation, 
     uint8_t* target = nullptr;
     int target_pitch = 0;
     if (rotation == 0) {
-        target = reinterpret_cast<uint8_t*>(canvas->pixels + static_cast<size_t>(box.top) * canvas->width + box.left);
+        target = reinterpret_cast<uint8_t*>(canvas->pixels + static_cast<size_t>(place.top) * canvas->width + place.left);
         target_pitch = canvas->width * 4;
     } else {
         upright_.resize(static_cast<size_t>(width) * height);
@@ -68,6 +76,6 @@ bool PictureScaler::Draw(const VideoFrame& frame, const Box& box, int rotation, 
     uint8_t* planes[4] = {target, nullptr, nullptr, nullptr};
     int pitches[4] = {target_pitch, 0, 0, 0};
     if (ff_->sws_scale(context, picture->data, picture->linesize, 0, picture->height, planes, pitches) <= 0) return false;
-    if (rotation != 0) PlaceTurned(upright_.data(), box, rotation, canvas);
+    if (rotation != 0) PlaceTurned(upright_.data(), place, rotation, canvas);
     return true;
 }
