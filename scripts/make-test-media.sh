@@ -42,3 +42,12 @@ make tracks.mp4 "${ff[@]}" -f lavfi -i "$blocks" "${tones[@]}" "${maps[@]}" -t 6
 make demo.mp4 "${ff[@]}" -f lavfi -i "testsrc2=size=640x360:rate=25" \
   -f lavfi -i "sine=frequency=330:sample_rate=44100" -t 130 -c:v libx264 -preset veryfast -g 50 -pix_fmt yuv420p \
   -b:v 300k "${audio[@]}" -movflags +faststart
+
+# The memory tests' media: pictures of full size with stereo sound at 48 kHz.
+#   clip_720p.mp4   6 s of a 720p test picture.
+#   clip_4k.mp4     3 s of a 4K test picture.
+sound=(-f lavfi -i "sine=frequency=440:sample_rate=48000" -c:a aac -b:a 128k -ac 2)
+make clip_720p.mp4 "${ff[@]}" -f lavfi -i "testsrc2=size=1280x720:rate=25" "${sound[@]}" -t 6 \
+  -c:v libx264 -preset veryfast -g 50 -pix_fmt yuv420p -b:v 2M -movflags +faststart
+make clip_4k.mp4 "${ff[@]}" -f lavfi -i "testsrc2=size=3840x2160:rate=25" "${sound[@]}" -t 3 \
+  -c:v libx264 -preset ultrafast -g 50 -pix_fmt yuv420p -b:v 15M -movflags +faststart
