@@ -190,23 +190,31 @@ class Bench:
             # At the end the player goes back to the start: the last sample taken while it
             # played counts.
             first = last = sample()
-            memory = []
+            memory, dropped_at, samples = [], [], [first]
             while last["at"] - first["at"] < clip.seconds + 60:
                 time.sleep(1)  # a benchmark samples at its own pace
                 now = sample()
                 if now["state"]["state"] != player.STATES["playing"]:
                     break
+                if now["state"]["frames"]["dropped"] > last["state"]["frames"]["dropped"]:
+                    dropped_at.append(round(now["state"]["position"] / 1000))
                 last = now
+                samples.append(now)
                 memory.append((now["state"]["position"], now["rss"]))
             played = (last["state"]["position"] - first["state"]["position"]) / 1000
-            frames = {k: last["state"]["frames"][k] - first["state"]["frames"][k] for k in ("decoded", "drawn", "dropped")}
+            frames = {kind: last["state"]["frames"][kind] - first["state"]["frames"][kind]
+                      for kind in ("decoded", "drawn", "dropped")}
             busiest = sorted(((cpu - first["threads"].get(t, 0)) / played for t, cpu in last["threads"].items()),
                              reverse=True)
             used = last["cpu"] - first["cpu"]
+            # Page faults once the queues and the decoder's pools have grown: over the play's second half.
+            middle = samples[len(samples) // 2]
+            faults = (last["faults"] - middle["faults"]) / max(1.0, last["at"] - middle["at"])
             return {"cpu": used / played, "with_services": (used + last["services"] - first["services"]) / played,
                     "peak_mb": last["peak"] / 1024, "drops": frames["dropped"], "drawn": frames["drawn"] / played,
                     "pace": played / (last["at"] - first["at"]), "sound": last["state"]["sound"],
-                    "faults": (last["faults"] - first["faults"]) / played, "threads": busiest[:6], "memory": memory}
+                    "faults": faults, "threads": busiest[:6], "memory": memory,
+                    "dropped_at": dropped_at}
         finally:
             self.end_player(p, program)
 
@@ -250,18 +258,19 @@ class Bench:
             control = MpvControl(ipc)
             control.wait_event("playback-restart", 60)
             pid = process.pid
-            cpu0, faults0, started = cpu_seconds(pid), minor_faults(pid), time.monotonic()
+            cpu0, started = cpu_seconds(pid), time.monotonic()
             if paused:
                 time.sleep(PAUSED_SECONDS)  # the span measured
                 return {"cpu": (cpu_seconds(pid) - cpu0) / PAUSED_SECONDS}
             control.command("observe_property", 1, "eof-reached")
+            time.sleep(clip.seconds / 2)  # page faults are counted over the second half, as the player's
+            faults0, middle = minor_faults(pid), time.monotonic()
             control.wait_property("eof-reached", True, clip.seconds + 60)
-            cpu = cpu_seconds(pid)
+            cpu, faults, ended = cpu_seconds(pid), minor_faults(pid), time.monotonic()
             drops = control.command("get_property", "frame-drop-count") + \
                 control.command("get_property", "decoder-frame-drop-count")
             return {"cpu": (cpu - cpu0) / clip.seconds, "peak_mb": status_kb(pid, "VmHWM") / 1024, "drops": drops,
-                    "pace": clip.seconds / (time.monotonic() - started),
-                    "faults": (minor_faults(pid) - faults0) / clip.seconds}
+                    "pace": clip.seconds / (ended - started), "faults": (faults - faults0) / (ended - middle)}
         finally:
             process.kill()
             process.wait(timeout=30)
@@ -362,8 +371,10 @@ def report(results, paused, video_size, rounds):
               f"{spread(ours, 'with_services', '{:.2f}')}, peak {spread(ours, 'peak_mb', '{:.0f}')} MB; "
               f"mpv CPU {spread(theirs, 'cpu', '{:.2f}')}, peak {spread(theirs, 'peak_mb', '{:.0f}')} MB")
         print(f"           player: drawn {spread(ours, 'drawn', '{:.1f}')} a second, play at "
-              f"{spread(ours, 'pace', '{:.2f}')} of real time, sound heard {[run['sound'] for run in ours]}, "
-              f"{median(ours, 'faults'):.0f} page faults a second (mpv {median(theirs, 'faults'):.0f}); busiest threads (cores): "
+              f"{spread(ours, 'pace', '{:.2f}')} of real time, sound heard {[run['sound'] for run in ours]}; "
+              f"drops in the second of the play {' / '.join(str(run['dropped_at']) for run in ours)}")
+        print(f"           page faults a second over the play's second half: player {median(ours, 'faults'):.0f}, "
+              f"mpv {median(theirs, 'faults'):.0f}; the player's busiest threads (cores): "
               f"{', '.join(f'{t:.2f}' for t in ours[len(ours) // 2]['threads'])}")
     print(f"  paused {PAUSED_SECONDS} s after 3 s of the 1080p play, CPU as a share of one core: player "
           f"{median(paused['player'], 'cpu') * 100:.1f} % ({spread(paused['player'], 'cpu', '{:.3f}')}), with "
