@@ -366,8 +366,11 @@ void AttachPlaybackHandlers() {
     player_window.On("bar_volume", Event::kPositionChanged, [](const forms::ControlEvent&) { ApplyVolume(); });
     player_window.On("bar_progress", Event::kPositionChanged, [](const forms::ControlEvent&) { SeekToProgressBar(); });
     player_window.On("bar_progress", Event::kMouseMoved, [](const forms::ControlEvent& event) { ShowHoverTime(event.x); });
-    player_window.On("bar_progress", Event::kGotFocus,
-                     [](const forms::ControlEvent&) { FocusVideoWindow(player_engine.GetWindow()); });
+    // The bars hand the keyboard back to the video at once, so that Space and the arrows
+    // keep their meaning after a click on either.
+    for (const char* bar : {"bar_progress", "bar_volume"})
+        player_window.On(bar, Event::kGotFocus,
+                         [](const forms::ControlEvent&) { FocusVideoWindow(player_engine.GetWindow()); });
     for (const SpeedButton& button : kSpeedButtons) {
         const std::string speed = button.speed;
         player_window.On(button.name, Event::kClicked, [speed](const forms::ControlEvent&) { SetPlaySpeed(speed); });

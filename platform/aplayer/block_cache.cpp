@@ -3,7 +3,21 @@
 #include <algorithm>
 #include <cstring>
 
+void BlockCache::set_length(int64_t length) {
+    length_ = length;
+    const int64_t last = length / kBlockSize;
+    for (auto block = blocks_.lower_bound(last); block != blocks_.end();) {
+        Block& held = block->second;
+        const int64_t keep = std::clamp<int64_t>(length - block->first * kBlockSize - held.begin, 0,
+                                                 static_cast<int64_t>(held.bytes.size()));
+        held_ -= static_cast<int64_t>(held.bytes.size()) - keep;
+        held.bytes.resize(static_cast<size_t>(keep));
+        block = keep == 0 ? blocks_.erase(block) : std::next(block);
+    }
+}
+
 void BlockCache::Put(int64_t offset, const char* data, size_t size) {
+    if (length_ >= 0) size = static_cast<size_t>(std::clamp<int64_t>(length_ - offset, 0, static_cast<int64_t>(size)));
     while (size > 0) {
         const int64_t index = offset / kBlockSize;
         const int64_t within = offset - index * kBlockSize;
@@ -59,29 +73,32 @@ size_t BlockCache::Get(int64_t offset, char* into, size_t size) const {
     return copied;
 }
 
-bool BlockCache::Has(int64_t offset) const { return HeldUntil(offset) > offset; }
+bool BlockCache::RunOf(int64_t index, int64_t* from, int64_t* end) const {
+    const auto found = blocks_.find(index);
+    if (found == blocks_.end()) return false;
+    *from = index * kBlockSize + found->second.begin;
+    *end = *from + static_cast<int64_t>(found->second.bytes.size());
+    return true;
+}
+
+bool BlockCache::Has(int64_t offset) const {
+    int64_t from, end;
+    return RunOf(offset / kBlockSize, &from, &end) && offset >= from && offset < end;
+}
 
 int64_t BlockCache::HeldUntil(int64_t offset) const {
     for (;;) {
         const int64_t index = offset / kBlockSize;
-        const auto found = blocks_.find(index);
-        if (found == blocks_.end()) return offset;
-        const Block& block = found->second;
-        const int64_t from = index * kBlockSize + block.begin;
-        const int64_t end = from + static_cast<int64_t>(block.bytes.size());
-        if (offset < from || offset >= end) return offset;
+        int64_t from, end;
+        if (!RunOf(index, &from, &end) || offset < from || offset >= end) return offset;
         if (end < (index + 1) * kBlockSize) return end;
         offset = end;
     }
 }
 
 int64_t BlockCache::FetchPoint(int64_t offset) const {
-    const int64_t index = offset / kBlockSize;
-    const auto found = blocks_.find(index);
-    if (found == blocks_.end()) return offset;
-    const int64_t from = index * kBlockSize + found->second.begin;
-    const int64_t end = from + static_cast<int64_t>(found->second.bytes.size());
-    return from <= offset && end < offset ? end : offset;
+    int64_t from, end;
+    return RunOf(offset / kBlockSize, &from, &end) && from <= offset && end < offset ? end : offset;
 }
 
 void BlockCache::Trim(int64_t reading_at) {

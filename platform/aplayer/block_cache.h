@@ -15,7 +15,8 @@ public:
 
     explicit BlockCache(int64_t bound_bytes) : bound_(bound_bytes) {}
 
-    void set_length(int64_t length) { length_ = length; }
+    // Bytes at or past the length are no part of the media: they are dropped, now and later.
+    void set_length(int64_t length);
     int64_t length() const { return length_; }
 
     // Keeps bytes arrived at offset. Within a block, bytes that touch or overlap its run join
@@ -25,6 +26,7 @@ public:
     // Copies what is held from offset on, up to size contiguous bytes; 0 when the byte at
     // offset is not held.
     size_t Get(int64_t offset, char* into, size_t size) const;
+    // Looks at offset's block only: cheap enough for a wait to ask on every arrival.
     bool Has(int64_t offset) const;
     // Where the held run that covers offset ends (offset itself when the byte is not held).
     int64_t HeldUntil(int64_t offset) const;
@@ -35,6 +37,8 @@ public:
     void Trim(int64_t reading_at);
 
     int64_t held_bytes() const { return held_; }
+    // Every byte of the media is held (a count, not a walk: held bytes all lie within it).
+    bool whole() const { return length_ >= 0 && held_ >= length_; }
     // One character per hundredth of the media: '1' where all of that part is held, '0'
     // elsewhere; empty while the length is unknown.
     std::string ShareMap(int parts = 100) const;
@@ -45,6 +49,8 @@ private:
         std::vector<char> bytes;  // the run
     };
     void Keep(Block& block, int64_t within, const char* data, int64_t size);
+    // Where the run of block `index` begins and ends in the media; false when it holds none.
+    bool RunOf(int64_t index, int64_t* from, int64_t* end) const;
 
     const int64_t bound_;
     int64_t length_ = -1;

@@ -13,19 +13,19 @@ public:
     int64_t Length() override { return length_; }
 
     int64_t ReadAt(int64_t offset, void* into, int64_t size) override {
-        if (cancelled_) return -1;
+        if (cancelled_) return kFailed;
         if (interrupted_) return kInterrupted;
         if (offset >= length_ || size <= 0) return 0;
         size = std::min(size, length_ - offset);
         std::lock_guard<std::mutex> hold(mutex_);
         LARGE_INTEGER at;
         at.QuadPart = offset;
-        if (!SetFilePointerEx(file_, at, nullptr, FILE_BEGIN)) return -1;
+        if (!SetFilePointerEx(file_, at, nullptr, FILE_BEGIN)) return kFailed;
         int64_t done = 0;
         while (done < size) {
             DWORD read = 0;
             const DWORD want = static_cast<DWORD>(std::min<int64_t>(size - done, 1 << 20));
-            if (!ReadFile(file_, static_cast<char*>(into) + done, want, &read, nullptr)) return -1;
+            if (!ReadFile(file_, static_cast<char*>(into) + done, want, &read, nullptr)) return kFailed;
             if (read == 0) break;
             done += read;
         }

@@ -2,7 +2,8 @@
 // Reports each call that changes something and each callback; answers the injections
 // "engine" (settings, and a fixed duration for a media whose length no test file has, for
 // engines now and later) and
-// "query" (an engine's state, position, settings table, tip, call counts and frame counts).
+// "query" (an engine's state, position, settings table, tip, the subtitle last drawn, call
+// counts and frame counts).
 #pragma once
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,8 @@
 // The bytes of an http(s) address as a ByteSource: one fetch at a time, from where the
 // reader reads. A read of bytes not yet there waits; when they lie behind the fetch or far
-// ahead of it, the fetch is replaced by a Range request for that point at once. What has
+// ahead of it, the fetch is replaced by a Range request for that point at once. A server
+// that answers a Range request with the whole body is read on from its first byte instead,
+// and so is a media of no known length: reads ahead then wait for the stream. What has
 // arrived is kept within a bound; the fetch pauses well ahead of the reader.
 #pragma once
 #include <condition_variable>
@@ -13,7 +15,12 @@
 #include "byte_source.h"
 #include "http_stream.h"
 
-enum class SourceFailure { kNone, kNoConnection, kBrokenOff };
+// Why a read failed for good, for the notice the play shows.
+enum class SourceFailure {
+    kNone,
+    kNoConnection,  // no connection, no answer or an HTTP error, before any byte came
+    kBrokenOff,     // the stream broke off after bytes had come
+};
 
 struct Arrival {
     int64_t length = -1;         // the media's length, -1 unknown
@@ -22,9 +29,9 @@ struct Arrival {
     int kilobytes_per_second = 0;
     bool fetching = false;
     bool whole = false;          // every byte has arrived (and is still held)
-    bool failed = false;
-    bool gave_up = false;        // a read failed for good: the stream broke off
-    SourceFailure failure = SourceFailure::kNone;
+    bool failed = false;         // the last fetch failed
+    bool gave_up = false;        // a read failed for good
+    SourceFailure failure = SourceFailure::kNone;  // why, once gave_up
     bool waiting = false;        // a read waits for bytes
     int64_t wait_offset = 0;     // where
     int64_t fetch_at = 0;        // the next byte the fetch brings
@@ -45,39 +52,56 @@ public:
     // Requests one read makes again after a fetch that failed.
     static constexpr int kAsksPerRead = 2;
     static constexpr int kLookAgainMs = 250;
+    // A fetch a read waits for fails when its answer's head has not come in this time, or
+    // when its body brings no byte for the second.
+    static constexpr int kHeadTimeoutMs = 15000;
+    static constexpr int kStallTimeoutMs = 10000;
 
     HttpSource(std::string url, std::string cookie);
     ~HttpSource() override;
 
     // Begins fetching from the start.
     bool Start();
+    // Waits for the first answer (or its failure); -1 while the server named no length,
+    // until the body's end has come.
     int64_t Length() override;
     int64_t ReadAt(int64_t offset, void* into, int64_t size) override;
     void Cancel() override;
     void Interrupt(bool on) override;
-    // with_map: also the share map, which takes a walk over what is held.
+    // Costs the same however much is held; with_map: also the share map, which takes a walk
+    // over what is held.
     Arrival Look(bool with_map = false);
 
 private:
     // With the lock held.
     void FetchFrom(int64_t offset);
     void OnStream(uint64_t fetch, const StreamEvent& event);
+    // Ends the fetch under way; nothing it still reports counts.
+    void EndFetch();
+    // The fetch under way brings the byte at offset soon enough to wait for it.
+    bool Coming(int64_t offset) const;
+    // The fetch under way brought nothing for too long.
+    bool Silent() const;
+    int64_t GiveUp();
 
     const std::string url_;
     const std::string cookie_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    BlockCache cache_{kMemoryBound};
+    BlockCache cache_{kMemoryBound};  // knows the length once it is known
     std::shared_ptr<HttpStream> stream_;
     uint64_t fetch_ = 0;            // one per fetch: late reports of an earlier one are dropped
     int64_t fetch_at_ = 0;
+    uint64_t heard_at_ = 0;         // when the fetch began, answered, or last brought bytes
     bool fetching_ = false;
     bool started_ = false;          // the current fetch has answered
+    bool answered_ = false;         // a fetch has answered
+    bool whole_bodies_ = false;     // the server answers a Range request with the whole body
     bool failed_ = false;
     bool gave_up_ = false;
     bool cancelled_ = false;
     bool interrupted_ = false;
-    bool length_known_ = false;
+    SourceFailure failure_ = SourceFailure::kNone;
     int64_t last_read_ = 0;
     int64_t received_ = 0;
     int waiting_ = 0;

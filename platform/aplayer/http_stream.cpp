@@ -16,6 +16,13 @@ namespace {
 
 constexpr int kMaxRedirects = 8;
 constexpr DWORD kReadSize = 64 * 1024;
+// WinHTTP's own time-outs. Each bounds one wait for the network, not a whole head or body:
+// a server that sends a byte now and then keeps any of them from running out, so the
+// source has time-outs of its own. They end a worker the source has given up on.
+constexpr int kConnectTimeoutMs = 15000;
+constexpr int kSendTimeoutMs = 15000;
+constexpr DWORD kHeadTimeoutMs = 15000;      // for the next byte of the answer's head
+constexpr int kReceiveTimeoutMs = 30000;     // for the next byte of the body
 
 struct InternetHandle {
     HINTERNET handle = nullptr;
@@ -87,6 +94,13 @@ bool ParseContentRange(const std::string& text, int64_t* first, int64_t* total) 
     return *total == -1 || *total > to;
 }
 
+int64_t ParseUnsatisfiedRange(const std::string& text) {
+    long long total = -1;
+    char rest = 0;
+    if (std::sscanf(text.c_str(), "bytes */%lld%c", &total, &rest) != 1 || total < 0) return -1;
+    return total;
+}
+
 HttpStream::HttpStream(std::string url, std::string cookie, int64_t offset, Sink sink)
     : url_(std::move(url)), cookie_(CookieHeaderValue(cookie)), offset_(offset), sink_(std::move(sink)) {}
 
@@ -121,6 +135,7 @@ void HttpStream::Run() {
     InternetHandle session;
     session.handle = WinHttpOpen(L"Velmora media engine", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
                                  WINHTTP_NO_PROXY_BYPASS, 0);
+    if (session.handle) WinHttpSetTimeouts(session.handle, 0, kConnectTimeoutMs, kSendTimeoutMs, kReceiveTimeoutMs);
     std::wstring url = WideFromGbk(url_);
     std::wstring cookie_host;
     bool send_cookie = !cookie_.empty();
@@ -149,6 +164,9 @@ void HttpStream::Run() {
         }
         DWORD features = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES;
         WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
+        // Wine takes the head's wait from this option, not from the receive time-out.
+        DWORD head_timeout = kHeadTimeoutMs;
+        WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &head_timeout, sizeof head_timeout);
         if (offset_ > 0) {
             const std::wstring range = L"Range: bytes=" + std::to_wstring(offset_) + L"-";
             WinHttpAddRequestHeaders(request, range.c_str(), static_cast<DWORD>(range.size()), WINHTTP_ADDREQ_FLAG_ADD);
@@ -172,6 +190,15 @@ void HttpStream::Run() {
         request = nullptr;
         if (location.empty()) break;
         url = ResolveLocation(address, location);
+    }
+    if (request && status == 416 && offset_ > 0) {
+        StreamEvent past{StreamEvent::kPastEnd};
+        const std::wstring range = Header(request, WINHTTP_QUERY_CONTENT_RANGE);
+        past.total = ParseUnsatisfiedRange(std::string(range.begin(), range.end()));
+        past.offset = offset_;
+        if (Keep(nullptr)) WinHttpCloseHandle(request);
+        Report(past);
+        return;
     }
     if (!request || status == 0 || status >= 400 || IsRedirect(status)) {
         if (request && Keep(nullptr)) WinHttpCloseHandle(request);

@@ -11,10 +11,12 @@
 #include <string>
 
 struct StreamEvent {
-    enum Kind { kStarted, kData, kComplete, kFailed } kind;
-    int64_t total = -1;     // kStarted: the whole media's length, -1 when the server told none
+    // kPastEnd: a Range request answered 416, the range not satisfiable (it begins at or
+    // past the media's end, or the server serves no ranges of it).
+    enum Kind { kStarted, kData, kComplete, kFailed, kPastEnd } kind;
+    int64_t total = -1;     // kStarted, kPastEnd: the whole media's length, -1 when the server told none
     int64_t offset = 0;     // kStarted: where the body begins (0 when the server sent it whole);
-                            // kData: where these bytes belong
+                            // kData: where these bytes belong; kPastEnd: where the range began
     const char* data = nullptr;  // kData
     size_t size = 0;
     int64_t received = 0;   // body bytes so far
@@ -30,7 +32,8 @@ public:
     // may still arrive: the sink must tolerate a late call.
     static std::shared_ptr<HttpStream> Start(const std::string& url, const std::string& cookie, int64_t offset,
                                              Sink sink);
-    // Ends the transfer; the worker stops at its next read.
+    // Ends the transfer: the request is closed. Wine's WinHTTP lets a call blocked on it
+    // finish first, so the worker of a server gone silent ends at a WinHTTP time-out.
     void Cancel();
 
     HttpStream(std::string url, std::string cookie, int64_t offset, Sink sink);
@@ -47,7 +50,7 @@ private:
     Sink sink_;
     std::atomic<bool> cancelled_{false};
     std::mutex mutex_;
-    void* request_ = nullptr;  // the open request, closed by Cancel to end a blocked read
+    void* request_ = nullptr;  // the open request, closed by Cancel
 };
 
 // The cookie as it may stand in a header: up to its first CR or LF.
@@ -56,3 +59,6 @@ std::string CookieHeaderValue(const std::string& cookie);
 // From a 206 answer's Content-Range ("bytes 100-199/1000"): the first byte and the whole
 // length (-1 for "*"). False when the text is not of that form.
 bool ParseContentRange(const std::string& text, int64_t* first, int64_t* total);
+// From a 416 answer's Content-Range ("bytes */1000"): the whole length; -1 when the text is
+// not of that form.
+int64_t ParseUnsatisfiedRange(const std::string& text);

@@ -1,8 +1,6 @@
 #include "media_engine.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "application.h"
 #include "com_dispatch.h"
@@ -77,12 +75,19 @@ int Number(const std::vector<std::string>& items, size_t index, int otherwise) {
     return index < items.size() && !items[index].empty() ? std::atoi(items[index].c_str()) : otherwise;
 }
 
-std::wstring WideText(const std::string& text, bool utf8) {
-    if (!utf8) return WideFromGbk(text);
+std::wstring WideFromUtf8(const std::string& text) {
     const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<size_t>(std::max(0, length)), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
     return wide;
+}
+
+std::string Utf8FromWide(const std::wstring& text) {
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(std::max(0, length)), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), length, nullptr, nullptr);
+    return utf8;
 }
 
 }  // namespace
@@ -252,7 +257,7 @@ void MediaEngine::Paint(HDC target, const RECT& area) {
         }
         if (!notice_.empty()) overlay.notice = WideFromGbk(notice_);
         if (!shown_subtitle_.empty()) {
-            overlay.subtitle = WideText(shown_subtitle_, shown_subtitle_utf8_);
+            overlay.subtitle = WideFromUtf8(shown_subtitle_);
             settings_.Get(507, &value);
             const auto layout = Items(value);
             overlay.subtitle_x_percent = Number(layout, 1, 50);
@@ -263,6 +268,7 @@ void MediaEngine::Paint(HDC target, const RECT& area) {
             overlay.subtitle_size = std::clamp(Number(font, 1, 16), 6, 96);
             overlay.subtitle_colour = static_cast<COLORREF>(Number(font, 2, 0xFFFFFF));
         }
+        drawn_subtitle_ = overlay.subtitle;
     }
     picture_.Paint(target, area, logo, aspect_x, aspect_y, rotation, overlay);
 }
@@ -448,31 +454,33 @@ void MediaEngine::ShowSubtitle() {
     if (playback_->TakeCues(&cues)) {
         // A seek back reads cues again that are already kept.
         for (SubtitleCue& cue : cues) {
-            cue.utf8 = true;
-            auto at = std::lower_bound(inner_cues_.begin(), inner_cues_.end(), cue,
-                                       [](const SubtitleCue& a, const SubtitleCue& b) { return a.start_ms < b.start_ms; });
-            bool kept = false;
-            for (auto same = at; same != inner_cues_.end() && same->start_ms == cue.start_ms; ++same)
-                kept = kept || same->text == cue.text;
-            if (!kept) inner_cues_.insert(at, std::move(cue));
+            const bool kept = std::any_of(inner_list_.begin(), inner_list_.end(), [&](const SubtitleCue& other) {
+                return other.start_ms == cue.start_ms && other.text == cue.text;
+            });
+            if (!kept) inner_list_.push_back(std::move(cue));
         }
+        inner_cues_ = SubtitleTrack(inner_list_);
     }
-    const bool from_file = settings_.IsOn(504) && !cues_.empty();
-    const std::vector<SubtitleCue>& shown = from_file ? cues_ : inner_cues_;
-    const std::string subtitle = SubtitleAt(shown, playback_->Position());
+    const SubtitleTrack& shown = settings_.IsOn(504) && !cues_.empty() ? cues_ : inner_cues_;
+    const std::string subtitle = shown.TextAt(playback_->Position());
     if (subtitle != shown_subtitle_) {
         shown_subtitle_ = subtitle;
-        shown_subtitle_utf8_ = !shown.empty() && shown.front().utf8;
         Invalidate();
     }
 }
 
+// The file is read on a thread of its own: the caller's window keeps answering meanwhile.
 void MediaEngine::LoadSubtitles(const std::string& path) {
-    cues_.clear();
-    std::ifstream file(WideFromGbk(path).c_str(), std::ios::binary);
-    if (!file) return;
-    const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    cues_ = ParseSubtitles(content);
+    cues_ = SubtitleTrack();
+    std::weak_ptr<MediaEngine> self = weak_from_this();
+    subtitle_loader_.Load(path, [self] {
+        if (auto engine = self.lock()) engine->OnSubtitlesArrived();
+    });
+}
+
+void MediaEngine::OnSubtitlesArrived() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (subtitle_loader_.Take(&cues_)) Invalidate();
 }
 
 // ---- the calls ----
@@ -490,7 +498,8 @@ int32_t MediaEngine::Open(const std::string& address) {
     want_play_ = true;
     whole_reported_ = false;
     notice_.clear();
-    inner_cues_.clear();
+    inner_list_.clear();
+    inner_cues_ = SubtitleTrack();
     ChangeState(aplayer::kStateOpening);
     std::string scheme;
     if (StartsWithScheme(address, &scheme) && scheme != "http" && scheme != "https") {
@@ -701,6 +710,8 @@ nlohmann::json MediaEngine::Query() {
             {"address", GbkToUtf8(address_)},
             {"video", {{"width", info_.width}, {"height", info_.height}}},
             {"tracks", info_.track_count},
+            {"subtitles", {{"tracks", info_.subtitle_tracks}, {"shown", info_.subtitle_track}}},
+            {"notice", GbkToUtf8(notice_)},
             {"sound", playback_ && playback_->sound_playing()},
             {"frames", {{"decoded", counts.decoded}, {"drawn", counts.drawn}, {"dropped", counts.dropped}}},
             {"arrival", {{"length", arrival.length}, {"held", arrival.held}, {"fetching", arrival.fetching},
@@ -709,6 +720,7 @@ nlohmann::json MediaEngine::Query() {
             {"settings", table},
             {"tip", {{"shown", settings_.IsOn(601) && settings_.IsOn(602)}, {"text", GbkToUtf8(tip)},
                      {"x", std::atoi(x.c_str())}, {"y", std::atoi(y.c_str())}}},
+            {"subtitle", Utf8FromWide(drawn_subtitle_)},
             {"calls", calls_},
             {"window", reinterpret_cast<uintptr_t>(window_)}};
 }

@@ -23,7 +23,7 @@
 #include "engine_settings.h"
 #include "media_playback.h"
 #include "picture_output.h"
-#include "subtitles.h"
+#include "subtitle_loader.h"
 
 struct EngineCallbacks {
     aplayer::MessageCallback message = nullptr;
@@ -99,6 +99,7 @@ private:
     void StartPlaying();
     void LoadSubtitles(const std::string& path);
     void ShowSubtitle();
+    void OnSubtitlesArrived();
     void OnOpened(uint64_t generation, const MediaInfo& info);
     void OnFailed(uint64_t generation, PlayFailure why);
     void OnPicture(uint64_t generation);
@@ -136,10 +137,12 @@ private:
     int32_t volume_ = 50;
     HBITMAP logo_ = aplayer::NoCustomLogo();
     PictureOutput picture_;     // the engine thread's alone
-    std::vector<SubtitleCue> cues_;        // of the subtitle file
-    std::vector<SubtitleCue> inner_cues_;  // of the subtitle track inside the media
-    std::string shown_subtitle_;
-    bool shown_subtitle_utf8_ = false;
+    SubtitleLoader subtitle_loader_;
+    SubtitleTrack cues_;                   // of the subtitle file
+    std::vector<SubtitleCue> inner_list_;  // of the subtitle track inside the media, as they came
+    SubtitleTrack inner_cues_;             // the same, for the lookup
+    std::string shown_subtitle_;           // UTF-8
+    std::wstring drawn_subtitle_;          // as the last paint drew it
     std::string notice_;                   // why the media could not be played
     bool timer_on_ = false;                // the engine thread's alone
     std::map<std::string, int> calls_;

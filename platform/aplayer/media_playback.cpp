@@ -283,13 +283,13 @@ void MediaPlayback::Seek(int64_t ms) {
 void MediaPlayback::SetSpeed(int percent) {
     std::lock_guard<std::mutex> hold(mutex_);
     if (percent == clock_.speed_percent()) return;
-    const bool was_audible = Audible();
     clock_.SetSpeed(percent, Tick());
-    // Within the tempo's range the sound goes on at the new tempo once what is queued has
-    // been heard. Beyond it the sound is muted; back within it, the media is read again from
-    // the point reached, so that sound and pictures agree.
-    if (was_audible && !Audible()) sound_.Reset();
-    if (!was_audible && Audible()) {
+    // The sound queued was made at the old tempo: heard on, it would run ahead of the clock
+    // or behind it for good. It is dropped; within the tempo's range the media is read again
+    // from the point reached, so that the sound at the new tempo and the pictures agree with
+    // the clock. Beyond the range the sound is muted.
+    sound_.Reset();
+    if (Audible()) {
         seek_to_ = clock_.Now(Tick());
         if (reader_) reader_->Interrupt(true);
         frames_.clear();

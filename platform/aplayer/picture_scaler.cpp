@@ -1,8 +1,15 @@
 #include "picture_scaler.h"
 
+#include <cstring>
+
 #include "ffmpeg_library.h"
 
 namespace {
+
+// libswscale writes a row of BGRA in steps of 8 pixels, on past the picture's width as far as
+// the row's pitch allows: in the canvas, a stripe beside a picture whose width is no multiple
+// of that. Twice that step, for any of its paths that may take a longer one.
+constexpr int kRowStep = 16;
 
 // The coefficients of a picture's colour space; one that does not say is taken by its size,
 // as HD pictures are made in BT.709 and smaller ones in BT.601.
@@ -62,20 +69,29 @@ bool PictureScaler::Draw(const VideoFrame& frame, const Box& box, int rotation, 
         full_range_ = full_range;
     }
     context_ = context;
-    // Upright, the picture is scaled straight into the canvas; turned, into a buffer first.
-    uint8_t* target = nullptr;
-    int target_pitch = 0;
-    if (rotation == 0) {
-        target = reinterpret_cast<uint8_t*>(canvas->pixels + static_cast<size_t>(place.top) * canvas->width + place.left);
-        target_pitch = canvas->width * 4;
-    } else {
-        upright_.resize(static_cast<size_t>(width) * height);
-        target = reinterpret_cast<uint8_t*>(upright_.data());
-        target_pitch = width * 4;
+    // Upright and a whole number of steps wide, the picture is scaled straight into the
+    // canvas; else into a buffer whose rows have room for the last step, then placed.
+    const bool straight = rotation == 0 && width % kRowStep == 0;
+    const int pitch = straight ? canvas->width : (width + kRowStep - 1) / kRowStep * kRowStep;
+    uint32_t* target = canvas->pixels + static_cast<size_t>(place.top) * canvas->width + place.left;
+    if (!straight) {
+        upright_.resize(static_cast<size_t>(pitch) * height);
+        target = upright_.data();
     }
-    uint8_t* planes[4] = {target, nullptr, nullptr, nullptr};
-    int pitches[4] = {target_pitch, 0, 0, 0};
+    uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(target), nullptr, nullptr, nullptr};
+    int pitches[4] = {pitch * 4, 0, 0, 0};
     if (ff_->sws_scale(context, picture->data, picture->linesize, 0, picture->height, planes, pitches) <= 0) return false;
-    if (rotation != 0) PlaceTurned(upright_.data(), place, rotation, canvas);
+    if (straight) return true;
+    if (rotation == 0) {
+        for (int row = 0; row < height; ++row)
+            std::memcpy(canvas->pixels + static_cast<size_t>(place.top + row) * canvas->width + place.left,
+                        upright_.data() + static_cast<size_t>(row) * pitch, static_cast<size_t>(width) * 4);
+        return true;
+    }
+    // The rows closed up to the picture's width (each moves back, onto rows already moved).
+    for (int row = 1; row < height; ++row)
+        std::memmove(upright_.data() + static_cast<size_t>(row) * width, upright_.data() + static_cast<size_t>(row) * pitch,
+                     static_cast<size_t>(width) * 4);
+    PlaceTurned(upright_.data(), place, rotation, canvas);
     return true;
 }

@@ -5,25 +5,6 @@ namespace {
 // A cue whose packet names no length stays up this long.
 constexpr int64_t kUntimedCueMs = 5000;
 
-// TEMPORARY until the subtitle module's own lands.
-std::string AssEventText(const std::string& event) {
-    size_t at = 0;
-    for (int comma = 0; comma < 8; ++comma) {
-        at = event.find(',', at);
-        if (at == std::string::npos) return "";
-        ++at;
-    }
-    std::string text;
-    bool in_block = false;
-    for (size_t i = at; i < event.size(); ++i) {
-        if (in_block) { in_block = event[i] != '}'; continue; }
-        if (event[i] == '{') { in_block = true; continue; }
-        if (event[i] == '\\' && i + 1 < event.size() && (event[i + 1] == 'N' || event[i + 1] == 'n')) { text += '\n'; ++i; continue; }
-        text += event[i];
-    }
-    return text;
-}
-
 }  // namespace
 
 bool SubtitleDecoder::IsTextTrack(const AVStream* stream) {

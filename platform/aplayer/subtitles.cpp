@@ -1,18 +1,22 @@
 #include "subtitles.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <sstream>
+#include <limits>
+
+#include "subtitle_text.h"
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& content) {
+std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
-    std::string line;
-    std::istringstream in(content);
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
+    size_t from = 0;
+    while (from < text.size()) {
+        size_t end = text.find('\n', from);
+        if (end == std::string::npos) end = text.size();
+        size_t length = end - from;
+        if (length > 0 && text[end - 1] == '\r') --length;
+        lines.push_back(text.substr(from, length));
+        from = end + 1;
     }
     return lines;
 }
@@ -23,20 +27,42 @@ std::string Trim(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// "00:01:02,345" (SRT) or "0:01:02.34" (ASS, hundredths).
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Up to nine digits at `at` (more could overflow a time): false when there are none or more.
+bool ReadNumber(const std::string& text, size_t* at, int64_t* value) {
+    size_t digits = 0;
+    *value = 0;
+    for (; *at < text.size() && IsDigit(text[*at]); ++*at, ++digits) *value = *value * 10 + (text[*at] - '0');
+    return digits > 0 && digits <= 9;
+}
+
+bool ReadColon(const std::string& text, size_t* at) { return *at < text.size() && text[(*at)++] == ':'; }
+
+// "00:01:02,345" (SRT) or "0:01:02.34" (ASS, hundredths); the fraction may be left out.
 bool ParseTime(const std::string& text, int64_t* ms) {
-    int hours = 0, minutes = 0, seconds = 0, fraction = 0, used = 0;
-    if (std::sscanf(text.c_str(), "%d:%d:%d%*[,.]%d%n", &hours, &minutes, &seconds, &fraction, &used) != 4)
+    size_t at = 0;
+    int64_t hours = 0, minutes = 0, seconds = 0, fraction = 0;
+    if (!ReadNumber(text, &at, &hours) || !ReadColon(text, &at) || !ReadNumber(text, &at, &minutes) ||
+        !ReadColon(text, &at) || !ReadNumber(text, &at, &seconds))
         return false;
-    const size_t dot = text.find_first_of(",.");
-    const size_t digits = dot == std::string::npos ? 0 : static_cast<size_t>(used) - dot - 1;
-    int64_t part = fraction;
-    if (digits == 1) part *= 100;
-    else if (digits == 2) part *= 10;
-    else
-        for (size_t d = 3; d < digits; ++d) part /= 10;
-    *ms = ((hours * 60ll + minutes) * 60 + seconds) * 1000 + part;
-    return hours >= 0 && minutes >= 0 && seconds >= 0;
+    if (at < text.size() && (text[at] == ',' || text[at] == '.')) {
+        ++at;
+        const size_t first = at;
+        for (int64_t scale = 100; at < text.size() && IsDigit(text[at]); ++at, scale /= 10)
+            fraction += (text[at] - '0') * scale;  // digits past the third count for nothing
+        if (at == first) return false;
+    }
+    if (at != text.size()) return false;
+    *ms = ((hours * 60 + minutes) * 60 + seconds) * 1000 + fraction;
+    return true;
+}
+
+// A cue to keep: both times read, and it ends no earlier than it starts.
+bool ReadCueTimes(const std::string& start, const std::string& end, SubtitleCue* cue) {
+    return ParseTime(start, &cue->start_ms) && ParseTime(end, &cue->end_ms) && cue->end_ms >= cue->start_ms;
 }
 
 // Removes {...} override blocks; "\N" and "\n" become line breaks, "\h" a blank.
@@ -63,13 +89,29 @@ std::string PlainAssText(const std::string& text) {
     return plain;
 }
 
+// The first `count` comma-separated fields of a line, trimmed, and what follows the last
+// of their commas; false when the line has fewer.
+bool SplitFields(const std::string& line, size_t count, std::vector<std::string>* fields, std::string* rest) {
+    fields->clear();
+    size_t from = 0;
+    for (size_t field = 0; field < count; ++field) {
+        const size_t comma = line.find(',', from);
+        if (comma == std::string::npos) return false;
+        fields->push_back(Trim(line.substr(from, comma - from)));
+        from = comma + 1;
+    }
+    *rest = line.substr(from);
+    return true;
+}
+
 void ParseSrt(const std::vector<std::string>& lines, std::vector<SubtitleCue>* cues) {
     for (size_t i = 0; i < lines.size(); ++i) {
         const size_t arrow = lines[i].find("-->");
         if (arrow == std::string::npos) continue;
+        // Players write a position after the end time ("X1:40 X2:600"), which is no part of it.
+        const std::string after = Trim(lines[i].substr(arrow + 3));
         SubtitleCue cue;
-        if (!ParseTime(Trim(lines[i].substr(0, arrow)), &cue.start_ms) ||
-            !ParseTime(Trim(lines[i].substr(arrow + 3)), &cue.end_ms))
+        if (!ReadCueTimes(Trim(lines[i].substr(0, arrow)), after.substr(0, after.find_first_of(" \t")), &cue))
             continue;
         for (++i; i < lines.size() && !Trim(lines[i]).empty(); ++i) {
             if (!cue.text.empty()) cue.text += "\n";
@@ -79,70 +121,108 @@ void ParseSrt(const std::vector<std::string>& lines, std::vector<SubtitleCue>* c
     }
 }
 
+// The columns of the [Events] section, as its Format line names them.
+struct EventColumns {
+    size_t count = 0;  // with Text, the last; 0 when the Format cannot be used
+    size_t start = 0, end = 0;
+};
+
+EventColumns ReadFormat(const std::string& names_text) {
+    std::vector<std::string> names;
+    for (size_t from = 0;;) {
+        const size_t comma = names_text.find(',', from);
+        names.push_back(Trim(names_text.substr(from, comma == std::string::npos ? comma : comma - from)));
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+    }
+    const auto start = std::find(names.begin(), names.end(), "Start");
+    const auto end = std::find(names.begin(), names.end(), "End");
+    EventColumns columns;
+    if (start == names.end() || end == names.end() || names.back() != "Text") return columns;
+    columns.count = names.size();
+    columns.start = static_cast<size_t>(start - names.begin());
+    columns.end = static_cast<size_t>(end - names.begin());
+    return columns;
+}
+
 void ParseAss(const std::vector<std::string>& lines, std::vector<SubtitleCue>* cues) {
-    // The Format line of [Events] names the columns; Text is the last.
-    int start_column = 1, end_column = 2, columns = 10;
+    bool in_events = false;
+    EventColumns columns;
+    std::vector<std::string> fields;
+    std::string text;
     for (const std::string& line : lines) {
         const std::string trimmed = Trim(line);
-        if (trimmed.rfind("Format:", 0) == 0) {
-            int column = 0;
-            std::istringstream names(trimmed.substr(7));
-            std::string name;
-            while (std::getline(names, name, ',')) {
-                name = Trim(name);
-                if (name == "Start") start_column = column;
-                if (name == "End") end_column = column;
-                ++column;
-            }
-            if (column > 0) columns = column;
+        if (StartsWith(trimmed, "[")) {
+            in_events = trimmed == "[Events]";
             continue;
         }
-        if (trimmed.rfind("Dialogue:", 0) != 0) continue;
-        std::string rest = trimmed.substr(9);
-        std::vector<std::string> fields;
-        for (int column = 0; column < columns - 1; ++column) {
-            const size_t comma = rest.find(',');
-            if (comma == std::string::npos) break;
-            fields.push_back(Trim(rest.substr(0, comma)));
-            rest = rest.substr(comma + 1);
+        if (!in_events) continue;
+        if (StartsWith(trimmed, "Format:")) {
+            columns = ReadFormat(trimmed.substr(7));
+            continue;
         }
-        if (static_cast<int>(fields.size()) != columns - 1) continue;
+        if (!StartsWith(trimmed, "Dialogue:") || columns.count == 0) continue;
+        if (!SplitFields(trimmed.substr(9), columns.count - 1, &fields, &text)) continue;
         SubtitleCue cue;
-        if (!ParseTime(fields[static_cast<size_t>(start_column)], &cue.start_ms) ||
-            !ParseTime(fields[static_cast<size_t>(end_column)], &cue.end_ms))
-            continue;
-        cue.text = PlainAssText(rest);
+        if (!ReadCueTimes(fields[columns.start], fields[columns.end], &cue)) continue;
+        cue.text = PlainAssText(text);
         cues->push_back(cue);
     }
 }
 
+bool IsAss(const std::vector<std::string>& lines) {
+    return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        const std::string trimmed = Trim(line);
+        return trimmed == "[Script Info]" || trimmed == "[Events]";
+    });
+}
+
 }  // namespace
 
-std::vector<SubtitleCue> ParseSubtitles(const std::string& content) {
-    std::string text = content;
-    bool utf8 = false;
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0) {
-        text = text.substr(3);
-        utf8 = true;
-    }
-    const std::vector<std::string> lines = Lines(text);
+std::vector<SubtitleCue> ParseSubtitles(const std::string& file_bytes) {
+    const std::vector<std::string> lines = Lines(SubtitleBytesToUtf8(file_bytes));
     std::vector<SubtitleCue> cues;
-    const bool ass = text.find("[Events]") != std::string::npos || text.find("Dialogue:") != std::string::npos;
-    if (ass) ParseAss(lines, &cues);
+    if (IsAss(lines)) ParseAss(lines, &cues);
     else ParseSrt(lines, &cues);
-    for (SubtitleCue& cue : cues) cue.utf8 = utf8;
-    std::stable_sort(cues.begin(), cues.end(),
-                     [](const SubtitleCue& a, const SubtitleCue& b) { return a.start_ms < b.start_ms; });
     return cues;
 }
 
-std::string SubtitleAt(const std::vector<SubtitleCue>& cues, int64_t ms) {
-    std::string shown;
-    for (const SubtitleCue& cue : cues) {
-        if (cue.start_ms > ms) break;
-        if (ms >= cue.end_ms) continue;
-        if (!shown.empty()) shown += "\n";
-        shown += cue.text;
+std::string AssEventText(const std::string& event) {
+    std::vector<std::string> fields;
+    std::string text;
+    if (!SplitFields(event, 8, &fields, &text)) return "";
+    return PlainAssText(text);
+}
+
+SubtitleTrack::SubtitleTrack(std::vector<SubtitleCue> cues) : cues_(std::move(cues)), latest_end_(cues_.size()) {
+    std::stable_sort(cues_.begin(), cues_.end(),
+                     [](const SubtitleCue& a, const SubtitleCue& b) { return a.start_ms < b.start_ms; });
+    Index(0, cues_.size());
+}
+
+int64_t SubtitleTrack::Index(size_t from, size_t to) {
+    if (from >= to) return std::numeric_limits<int64_t>::min();
+    const size_t middle = from + (to - from) / 2;
+    latest_end_[middle] = std::max({cues_[middle].end_ms, Index(from, middle), Index(middle + 1, to)});
+    return latest_end_[middle];
+}
+
+// Visits only the spans that still show something: each cue found costs a path down the tree.
+void SubtitleTrack::Collect(size_t from, size_t to, int64_t ms, std::string* text) const {
+    if (from >= to) return;
+    const size_t middle = from + (to - from) / 2;
+    if (latest_end_[middle] <= ms) return;  // every cue of the span has ended
+    Collect(from, middle, ms, text);
+    if (cues_[middle].start_ms > ms) return;  // this cue and those after it start later
+    if (cues_[middle].end_ms > ms) {
+        if (!text->empty()) *text += "\n";
+        *text += cues_[middle].text;
     }
-    return shown;
+    Collect(middle + 1, to, ms, text);
+}
+
+std::string SubtitleTrack::TextAt(int64_t ms) const {
+    std::string text;
+    Collect(0, cues_.size(), ms, &text);
+    return text;
 }

@@ -7,6 +7,7 @@
 
 #include "fail_codes.h"
 #include "http_transfer.h"
+#include "kept_part.h"
 #include "partial_file.h"
 #include "record_layout.h"
 #include "utf8_text.h"
@@ -46,8 +47,8 @@ JobRequest ReadJobRequest(const unsigned char* param) {
 // The callbacks of one transfer: where its bytes go and whether it goes on.
 class DownloadJob::Worker : public TransferSink {
 public:
-    Worker(DownloadJob& job, PartialFile& file, const ResumeRecord& kept, int64_t offset)
-        : job_(job), file_(file), kept_(kept), offset_(offset), writes_(file, [&job](size_t size) {
+    Worker(DownloadJob& job, PartialFile& file, const KeptPart& kept)
+        : job_(job), file_(file), kept_(kept), offset_(kept.size()), writes_(file, [&job](size_t size) {
               // The status shows only bytes that are in the file.
               std::lock_guard<std::mutex> hold(job.mutex_);
               job.downloaded_ += static_cast<int64_t>(size);
@@ -55,6 +56,11 @@ public:
 
     bool OnBody(const ResponseHead& head, const char* data, size_t size) override {
         if (!started_ && !BeginBody(head)) return false;
+        // Kept bytes the answer brings again are compared, never written, and are no progress.
+        if (offset_ > 0 && !kept_.Compare(data, size)) {
+            other_file_ = true;  // the server's file is not the kept one any more
+            return false;
+        }
         received_ += static_cast<int64_t>(size);
         return writes_.Add(data, size) || Fail(kFailWriteFile);
     }
@@ -83,7 +89,7 @@ public:
         started_ = true;
         int64_t total = head.content_length;
         if (offset_ > 0 && head.status == 206) {
-            if (!ContinuesPartialFile(kept_, head, offset_)) {
+            if (!kept_.Begins(head)) {
                 other_file_ = true;  // a part of something else: ask again for the whole
                 return false;
             }
@@ -100,8 +106,12 @@ public:
         return true;
     }
 
+    // The answer is no rest of the kept file: a part of another file, or one that ended
+    // before it brought all of the kept bytes it was to bring again.
+    bool OtherFile(const TransferResult& result) const {
+        return other_file_ || (result.curl_code == 0 && started_ && offset_ > 0 && !kept_.Confirmed());
+    }
     bool started() const { return started_; }
-    bool other_file() const { return other_file_; }
     int failure() const { return failure_; }
 
 private:
@@ -112,8 +122,8 @@ private:
 
     DownloadJob& job_;
     PartialFile& file_;
-    const ResumeRecord& kept_;
-    int64_t offset_;
+    KeptPart kept_;
+    int64_t offset_;  // the kept bytes this answer continues; 0 once it begins the file anew
     bool started_ = false;
     bool other_file_ = false;
     int failure_ = -1;  // an own failure that stopped the transfer
@@ -193,36 +203,37 @@ DownloadJob::Outcome DownloadJob::Download() {
 }
 
 DownloadJob::Outcome DownloadJob::Transfer(PartialFile& file) {
-    ResumeRecord kept;
-    int64_t offset = 0;
-    if (request_.resume && file.Size() > 0) {
-        const auto record = file.ReadRecord();
-        if (record && record->url == request_.url && MayAskForRest(*record)) {
-            kept = *record;
-            offset = file.Size();
-        }
-    }
+    std::optional<ResumeRecord> record;
+    if (request_.resume && file.Size() > 0) record = file.ReadRecord();
+    const int64_t kept_size = record && record->url == request_.url && MayAskForRest(*record) ? file.Size() : 0;
     // Every byte was in the file when the program was ended before the end was marked:
     // there is no rest to ask for, and a server refuses a range after the file's end.
-    const bool whole = offset > 0 && offset == kept.total;
+    const bool whole = kept_size > 0 && kept_size == record->total;
     {
         // A start that fails before any answer still shows how far the download got.
         std::lock_guard<std::mutex> hold(mutex_);
-        downloaded_ = offset;
-        if (offset > 0) total_ = kept.total;
+        downloaded_ = kept_size;
+        if (kept_size > 0) total_ = record->total;
+    }
+    KeptPart kept;
+    if (kept_size > 0 && !whole) {
+        std::string end;
+        if (!file.ReadEnd(OverlapOf(*record, kept_size), end)) return {kStateError, kFailWriteFile};
+        kept = KeptPart(*record, kept_size, std::move(end));
     }
 
     // At most two requests: the rest of a kept partial file, and when the server will
     // not give that rest, the whole file.
     for (int attempt = 0; !whole; ++attempt) {
-        Worker worker(*this, file, kept, offset);
+        Worker worker(*this, file, kept);
+        const int64_t range_from = kept.size() > 0 ? kept.RangeStart() : -1;
         const TransferResult result =
-            RunTransfer({request_.url, request_.cookie, offset, offset > 0 ? IfRangeValidator(kept) : ""}, worker);
+            RunTransfer({request_.url, request_.cookie, range_from, IfRangeValidator(kept.record())}, worker);
         // Every byte received is in the file before the task may report its end.
         worker.FinishWrites();
         if (stop_requested_ && result.curl_code != 0) return {kStatePaused, 0};
-        if (offset > 0 && attempt == 0 && (worker.other_file() || RefusesRange(result))) {
-            offset = 0;
+        if (kept.size() > 0 && attempt == 0 && (worker.OtherFile(result) || RefusesRange(result))) {
+            kept = KeptPart();
             continue;
         }
         if (worker.failure() >= 0) return {kStateError, worker.failure()};

@@ -83,7 +83,7 @@ TransferResult RunTransfer(const TransferRequest& request, TransferSink& sink) {
     curl_slist* lines = nullptr;
     if (!request.cookie.empty()) lines = curl_slist_append(lines, CookieLine(request.cookie).c_str());
     const std::string range = std::to_string(request.range_from) + "-";
-    if (request.range_from > 0) {
+    if (request.range_from >= 0) {
         curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
         if (!request.if_range.empty()) lines = curl_slist_append(lines, ("If-Range: " + request.if_range).c_str());
     }

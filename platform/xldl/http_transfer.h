@@ -10,8 +10,8 @@
 struct TransferRequest {
     std::string url;              // UTF-8
     std::string cookie;           // sent to the first host only; may be empty
-    int64_t range_from = 0;       // > 0: ask for the rest of the file from here
-    std::string if_range;         // the validator that must still hold for that rest; may be empty
+    int64_t range_from = -1;      // >= 0: ask for the file from this byte on
+    std::string if_range;         // the validator that must still hold for that part; may be empty
 };
 
 // What the transfer reports while it runs. Returning false from either stops it.

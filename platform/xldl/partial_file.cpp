@@ -2,6 +2,7 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cwctype>
 
 #include <vector>
@@ -180,6 +181,20 @@ bool PartialFile::Write(const void* data, size_t size) {
         if (!WriteFile(file_, bytes, chunk, &written, nullptr) || written == 0) return false;
         bytes += written;
         size -= written;
+    }
+    return true;
+}
+
+bool PartialFile::ReadEnd(int64_t size, std::string& bytes) {
+    LARGE_INTEGER from = {};
+    from.QuadPart = Size() - size;
+    if (size < 0 || from.QuadPart < 0 || !SetFilePointerEx(file_, from, nullptr, FILE_BEGIN)) return false;
+    bytes.assign(static_cast<size_t>(size), '\0');
+    for (size_t at = 0; at < bytes.size();) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - at, 0x40000000));
+        DWORD read = 0;
+        if (!ReadFile(file_, bytes.data() + at, chunk, &read, nullptr) || read == 0) return false;
+        at += read;
     }
     return true;
 }

@@ -62,6 +62,8 @@ public:
     bool SeekToEnd();
     bool Truncate();
     bool Write(const void* data, size_t size);
+    // The file's last `size` bytes; false when it holds fewer or they cannot be read.
+    bool ReadEnd(int64_t size, std::string& bytes);
 
     std::optional<ResumeRecord> ReadRecord() const;
     bool WriteRecord(const ResumeRecord& record) const;

@@ -12,6 +12,7 @@ import fake_service
 import main_program
 import servers
 import wine
+from sound_device import SoundDevice
 
 
 @pytest.fixture
@@ -50,6 +51,14 @@ def faults():
     server = servers.FaultServer()
     yield server
     server.stop()
+
+
+@pytest.fixture
+def sound_device(tmp_path):
+    """A sound device of the test's own that plays in real time, and its recording."""
+    device = SoundDevice(tmp_path / "sound")
+    yield device
+    device.stop()
 
 
 @pytest.fixture

@@ -36,25 +36,25 @@ def media_file(folder, name="clip.mp4", media="frames.mp4"):
     return path
 
 
-def picture_box(pixels, width, height):
-    """(left, top, right, bottom) of a 4:3 test picture on its black ground: its sides from a
-    row in the window's upper half, which the control bar never covers, past the window's
-    edges that lie over the video's sides."""
+def picture_box(pixels, width, height, aspect=(4, 3)):
+    """(left, top, right, bottom) of a test picture of that aspect (width, height) on its black
+    ground, which it fills from top to bottom: its sides from a row in the window's upper half,
+    which the control bar never covers, past the window's edges that lie over the video's sides."""
     row = height // 4
     columns = [x for x in range(8, width - 8) if pixels[(row * width + x) * 3] > 20]
     if not columns:
         return None
     left, right = columns[0], columns[-1] + 1
-    picture_height = (right - left) * 3 // 4
+    picture_height = (right - left) * aspect[1] // aspect[0]
     top = (height - picture_height) // 2
     return left, top, right, top + picture_height
 
 
-def frame_number(pixels, width, height):
+def frame_number(pixels, width, height, aspect=(4, 3)):
     """The frame number a test picture shows: 4x4 blocks, bit k in row k/4 and column k%4,
     white for 1 and grey for 0 (the bottom row, bits 12 to 15, is grey in every test media
     and is left to the control bar). None when the area shows no such picture."""
-    box = picture_box(pixels, width, height)
+    box = picture_box(pixels, width, height, aspect)
     if not box:
         return None
     left, top, right, bottom = box
@@ -70,8 +70,36 @@ def frame_number(pixels, width, height):
     return number
 
 
+def picture_faults(pixels, width, height, aspect=(4, 3)):
+    """What is wrong with a test picture of that aspect in the video window, which it fills from
+    top to bottom, as rows of the middle two rows of blocks (clear of the tips over the top row
+    and of the control bar over the bottom one) show it: (the borders between blocks seen,
+    [(what, x, y)]) for a row where the picture does not fill the box its aspect gives (pixels
+    spilt beside it, or missing), or where the level changes off the borders between its
+    columns of blocks (as in a picture whose rows were read with the wrong length: sheared)."""
+    box_width = height * aspect[0] // aspect[1]
+    left = (width - box_width) // 2
+    right = left + box_width
+    borders = [left + box_width * k // 4 for k in (1, 2, 3)]
+    seen, faults = 0, []
+    for y in [height * (block_row * 8 + share) // 32 for block_row in (1, 2) for share in (1, 3, 5, 7)]:
+        row = pixels[y * width * 3:(y + 1) * width * 3:3]
+        lit = [x for x in range(8, width - 8) if row[x] > 20]  # past the window's edges over the video's sides
+        if not lit or abs(lit[0] - left) > 1 or abs(lit[-1] + 1 - right) > 1:
+            faults.append(("not in its box", lit and lit[0], lit and lit[-1] + 1, y))
+        for x in range(left + 3, right - 3):
+            if abs(row[x] - row[x - 1]) > 40:
+                if min(abs(x - border) for border in borders) <= 3:
+                    seen += 1
+                else:
+                    faults.append(("off the borders", x, y))
+    return seen, faults
+
+
 class Player:
     """One player process, its window and its engine's reports."""
+
+    aspect = (4, 3)  # of the test picture it plays, as wide as it is high
 
     def __init__(self, started, folder, argument, channel, env, setup=None, wait_window=True):
         args = [] if argument is None else [argument]
@@ -134,10 +162,14 @@ class Player:
         self.bring_up_bar()
         self.window.click(control, *options)
 
+    def screen(self):
+        """(the RGB bytes, width, height) of what the video window shows now."""
+        left, top, width, height = self.window.screen_rect("video")
+        return wine.screen_pixels(left, top, width, height), width, height
+
     def shown_frame(self):
         """The frame number the video window shows now, read from the screen."""
-        left, top, width, height = self.window.screen_rect("video")
-        return frame_number(wine.screen_pixels(left, top, width, height), width, height)
+        return frame_number(*self.screen(), self.aspect)
 
     def position(self):
         return self.query()["position"]

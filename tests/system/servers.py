@@ -1,6 +1,6 @@
 """Web servers on 127.0.0.1 for download tests: Debian's nginx with a configuration of
-the test's own, and a small server of the tests' own for faults. Both are stopped by
-whoever started them."""
+the test's own, and small servers of the tests' own for faults. Each is stopped by
+whoever started it."""
 import hashlib
 import http.server
 import os
@@ -145,7 +145,32 @@ ETAG = '"fault-1"'
 MODIFIED = "Mon, 01 Jan 2024 00:00:00 GMT"
 
 
-class FaultServer:
+class LoopbackServer:
+    """What the small servers share: a threaded HTTP/1.1 server on a free loopback port, which
+    `serve` starts with a handler class made from `QuietHandler`."""
+
+    class QuietHandler(http.server.BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.1"
+
+        def log_message(self, *args):
+            pass
+
+    def serve(self, handler):
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.httpd.daemon_threads = True
+        self.port = self.httpd.server_address[1]
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def url(self, path: str, host="127.0.0.1") -> str:
+        return f"http://{host}:{self.port}/{path}"
+
+    def stop(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class FaultServer(LoopbackServer):
     """A small HTTP/1.1 server of faults. Paths:
       /file/N          N bytes of `body(N)`, with validators and ranges
       /reset/N         the first request gets half of N bytes, then a reset; later ones as /file/N
@@ -162,12 +187,7 @@ class FaultServer:
         self.stopping = threading.Event()
         server = self
 
-        class Handler(http.server.BaseHTTPRequestHandler):
-            protocol_version = "HTTP/1.1"
-
-            def log_message(self, *args):
-                pass
-
+        class Handler(LoopbackServer.QuietHandler):
             def do_GET(self):
                 server.seen.append((self.path, dict(self.headers)))
                 parts = self.path.strip("/").split("/", 1)
@@ -239,19 +259,84 @@ class FaultServer:
                     self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
                 self.close_connection = True
 
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.httpd.daemon_threads = True
-        self.port = self.httpd.server_address[1]
-        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
-        self.thread.start()
-
-    def url(self, path: str, host="127.0.0.1") -> str:
-        return f"http://{host}:{self.port}/{path}"
+        self.serve(Handler)
 
     def stop(self):
         self.stopping.set()
-        self.httpd.shutdown()
-        self.httpd.server_close()
+        super().stop()
+
+
+class BareRangeServer(LoopbackServer):
+    """A small HTTP/1.1 server of the files in `root` with neither ETag nor Last-Modified, as
+    many servers send them; the first part of the path chooses how it answers a range request
+    ("bytes=N-"):
+      /ranges/NAME     the part asked for (206)
+      /whole/NAME      the whole file (200), as a server without range support
+      /elsewhere/NAME  a part that begins a byte later than asked
+      /cut/NAME        the first range request gets the part's head and its first PART_BYTES,
+                       then the connection closes; later ones as /ranges/NAME
+      /stall/NAME      the same, but then nothing until `release` is set or the server stops
+    Every request is kept in `seen` as (path, status, Range header or "-"); `part_sent` is set
+    once a cut or stalled answer has sent its bytes."""
+
+    PART_BYTES = 1000
+
+    def __init__(self, root: Path):
+        self.root = Path(root)
+        self.seen = []
+        self.broken = set()
+        self.part_sent = threading.Event()
+        self.release = threading.Event()
+        server = self
+
+        class Handler(LoopbackServer.QuietHandler):
+            def do_GET(self):
+                kind, _, name = self.path.strip("/").partition("/")
+                path = server.root / name.split("?")[0]
+                if kind not in ("ranges", "whole", "elsewhere", "cut", "stall") or not path.is_file():
+                    self.answer(404, b"", [])
+                    return
+                data = path.read_bytes()
+                wanted = self.headers.get("Range", "-")
+                first = int(wanted[6:-1]) if wanted.startswith("bytes=") and wanted.endswith("-") else None
+                if first is None or kind == "whole":
+                    self.answer(200, data, [])
+                    return
+                if first >= len(data):
+                    self.answer(416, b"", [("Content-Range", f"bytes */{len(data)}")])
+                    return
+                if kind == "elsewhere":
+                    first += 1
+                part = data[first:]
+                content_range = [("Content-Range", f"bytes {first}-{len(data) - 1}/{len(data)}")]
+                if kind in ("cut", "stall") and self.path not in server.broken:
+                    server.broken.add(self.path)
+                    self.answer(206, part, content_range, cut_after=server.PART_BYTES, stall=kind == "stall")
+                    return
+                self.answer(206, part, content_range)
+
+            def answer(self, status, payload, extra, cut_after=None, stall=False):
+                server.seen.append((self.path, status, self.headers.get("Range", "-")))
+                self.send_response(status)
+                self.send_header("Content-Length", str(len(payload)))
+                for name, value in extra:
+                    self.send_header(name, value)
+                self.end_headers()
+                if cut_after is None:
+                    self.wfile.write(payload)
+                    return
+                self.wfile.write(payload[:cut_after])
+                self.wfile.flush()
+                server.part_sent.set()
+                if stall:
+                    server.release.wait(60)
+                self.close_connection = True
+
+        self.serve(Handler)
+
+    def stop(self):
+        self.release.set()
+        super().stop()
 
 
 def body(size: int) -> bytes:

@@ -12,6 +12,7 @@ import servers
 import wine
 
 MIB = 1 << 20
+OVERLAP = 64 * 1024  # the kept bytes a start asks for again where the server sends no validator
 
 
 @pytest.fixture(scope="module")
@@ -243,7 +244,7 @@ def restartable_nginx(files, tmp_path):
 
 
 # (where, outage, failure code, what the request for the rest names the kept file by: its
-# ETag, or, from a server that sends no validator, nothing but the range)
+# ETag, or, from a server that sends no validator, nothing but the kept bytes it brings again)
 FAILED_RESUMES = [("slow", "server down", "30", "etag"), ("slow", "file gone", "10", "etag"),
                   ("novalidators", "server down", "30", "nothing")]
 
@@ -278,9 +279,10 @@ def test_a_failed_resume_keeps_the_partial_file_and_its_record_for_a_later_start
     report = download(folder, url, save, "f.bin")
     assert (report["stat"], report["done"]) == ("4", str(4 * MIB))
     assert servers.sha256(save / "f.bin") == servers.sha256(files / "four.bin")
-    # One request, for the rest (the log writes quotes as \x22, a header not sent as "-").
+    # One request, for the rest (the log writes quotes as \x22, a header not sent as "-"),
+    # from a little before the kept end where nothing but the bytes can name the kept file.
     [(status, asked, if_range)] = [r[1:] for r in server.requests()[before:]]
-    assert (status, asked) == (206, f"bytes={len(kept[0])}-")
+    assert (status, asked) == (206, f"bytes={len(kept[0]) - (OVERLAP if named_by == 'nothing' else 0)}-")
     assert if_range.startswith("\\x22") if named_by == "etag" else if_range == "-"
     assert leftovers(save) == []
 
@@ -305,7 +307,113 @@ def test_kept_bytes_without_a_validator_are_dropped_when_the_server_names_anothe
     assert (report["stat"], report["done"]) == ("4", str(2 * MIB))
     assert servers.sha256(save / "c.bin") == servers.sha256(files / "two.bin")
     asked = [r[1:] for r in fast_nginx.requests() if r[0] == url.split(str(fast_nginx.port), 1)[1]]
-    assert asked == [(answer, f"bytes={kept}-", "-"), (200, "-", "-")]
+    assert asked == [(answer, f"bytes={kept - OVERLAP}-", "-"), (200, "-", "-")]
+    assert leftovers(save) == []
+
+
+def overlap_start(kept):
+    """Where a start asks from for the rest of `kept` bytes kept without a validator."""
+    return kept - min(OVERLAP, kept)
+
+
+def keep_part(save, name, url, whole, kept):
+    """The partial file of `name` that an earlier start left from a server that sent no
+    validator, holding the first `kept` bytes of `whole`; (its bytes, its record's bytes)."""
+    save.mkdir(exist_ok=True)
+    (save / f"{name}.td").write_bytes(whole[:kept])
+    (save / f"{name}.td.cfg").write_text(f"url={url}\netag=\nlast-modified=\ntotal={len(whole)}\nfinished=\n")
+    return (save / f"{name}.td").read_bytes(), (save / f"{name}.td.cfg").read_bytes()
+
+
+@pytest.fixture
+def bare_server(files):
+    server = servers.BareRangeServer(files)
+    yield server
+    server.stop()
+
+
+# A download from a server that sends no validator, stopped part-way, then started again after
+# the server's file was replaced by another of the same length, or left as it was.
+@pytest.mark.parametrize("replaced", [True, False], ids=["replaced", "unchanged"])
+def test_a_part_kept_without_a_validator_continues_only_when_its_last_bytes_come_again(folder, nginx, files, save,
+                                                                                      replaced):
+    name = "replaced.bin" if replaced else "unchanged.bin"
+    (files / name).write_bytes(os.urandom(4 * MIB))
+    url = nginx.url(f"novalidators/{name}")
+    engine.run(folder, [["init"], ["create", "t", url, engine.windows_path(save), "s.bin"], ["start", "t"],
+                        ["waitbytes", "t", MIB, 30], ["stop", "t"], ["wait", "t", "2", 10], ["uninit"]])
+    kept = (save / "s.bin.td").read_bytes()
+    assert MIB <= len(kept) < 4 * MIB and (files / name).read_bytes().startswith(kept)
+    if replaced:
+        (files / name).write_bytes(os.urandom(4 * MIB))
+    report = download(folder, url, save, "s.bin")
+    assert (report["stat"], report["done"]) == ("4", str(4 * MIB))
+    assert servers.sha256(save / "s.bin") == servers.sha256(files / name)
+    # After the stopped download's request, the rest from a little before the kept end, and
+    # when those bytes differ, the whole file (nginx logs a request that was broken off late).
+    start = overlap_start(len(kept))
+    assert 0 < len(kept) - start <= OVERLAP
+    expected = [(200, "-"), (206, f"bytes={start}-")] + ([(200, "-")] if replaced else [])
+    asked = lambda: [(r[2], r[3]) for r in sorted(nginx.timed_requests()) if r[1] == f"/novalidators/{name}"]
+    wine.wait_until(lambda: len(asked()) >= len(expected))
+    assert asked() == expected
+    assert leftovers(save) == []
+
+
+# Kept bytes from a server that sends no validator, and how it answers the request for the
+# rest: (case, server, path, bytes kept, the answers by status and whether a range was asked
+# for). An answer that is no rest of the kept part fetches the whole file.
+KEPT_PARTS = [("fewer kept than the overlap", "nginx", "novalidators", 1000, [(206, True)]),
+              ("answered whole", "bare", "whole", MIB, [(200, True)]),
+              ("a part from elsewhere", "bare", "elsewhere", MIB, [(206, True), (200, False)])]
+
+
+@pytest.mark.parametrize("case,server,path,kept,answers", KEPT_PARTS, ids=[c[0] for c in KEPT_PARTS])
+def test_a_part_kept_without_a_validator_is_continued_or_fetched_anew_by_the_answer(folder, nginx, bare_server,
+                                                                                   files, save, case, server,
+                                                                                   path, kept, answers):
+    host = nginx if server == "nginx" else bare_server
+    url = host.url(f"{path}/four.bin?{case.replace(' ', '-')}")
+    keep_part(save, "p.bin", url, (files / "four.bin").read_bytes(), kept)
+    report = download(folder, url, save, "p.bin")
+    assert (report["stat"], report["done"]) == ("4", str(4 * MIB))
+    assert servers.sha256(save / "p.bin") == servers.sha256(files / "four.bin")
+    own = "/" + url.split("/", 3)[3]
+    if server == "nginx":
+        asked = [r[1:3] for r in nginx.requests() if r[0] == own]
+    else:
+        asked = [r[1:] for r in bare_server.seen if r[0] == own]
+    assert asked == [(status, f"bytes={overlap_start(kept)}-" if ranged else "-") for status, ranged in answers]
+    assert leftovers(save) == []
+
+
+# The answer to the request for the rest ends while it brings kept bytes again: the engine is
+# killed then, or the connection breaks. The kept part stays as it was (and is all a failed
+# start counts), and a later start continues it.
+@pytest.mark.parametrize("ending", ["killed", "broken"])
+def test_an_answer_that_ends_inside_the_overlap_leaves_the_kept_part_for_a_later_start(folder, bare_server, files,
+                                                                                      save, ending):
+    body = (files / "two.bin").read_bytes()
+    kept_size = MIB + 4321
+    url = bare_server.url(f"{'stall' if ending == 'killed' else 'cut'}/two.bin")
+    kept = keep_part(save, "o.bin", url, body, kept_size)
+    if ending == "killed":
+        program = engine.start(folder, [["init"], ["create", "t", url, engine.windows_path(save), "o.bin"],
+                                        ["start", "t"], ["wait", "t", "14", 60]])
+        try:
+            assert bare_server.part_sent.wait(30)
+        finally:
+            program.kill()
+        bare_server.release.set()
+    else:
+        failed = download(folder, url, save, "o.bin")
+        assert (failed["stat"], failed["fail"]) == ("1", "30")
+        assert (failed["done"], failed["total"]) == (str(kept_size), str(len(body)))
+    assert ((save / "o.bin.td").read_bytes(), (save / "o.bin.td.cfg").read_bytes()) == kept
+    report = download(folder, url, save, "o.bin")
+    assert (report["stat"], report["done"]) == ("4", str(len(body)))
+    assert servers.sha256(save / "o.bin") == servers.sha256(files / "two.bin")
+    assert [r[1:] for r in bare_server.seen] == [(206, f"bytes={overlap_start(kept_size)}-")] * 2
     assert leftovers(save) == []
 
 

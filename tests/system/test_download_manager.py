@@ -16,6 +16,7 @@ import wine
 
 KIB = 1024
 MIB = 1 << 20
+OVERLAP = 64 * KIB  # the kept bytes a start asks for again where the server sends no validator
 
 
 @pytest.fixture(scope="module")
@@ -137,7 +138,7 @@ def test_retries_then_failure_with_toasts_and_a_log_block_each(hosts, faults):
 
 
 # (where, what the request for the rest names the kept file by: its ETag, or, from a server
-# that sends no validator, nothing but the range)
+# that sends no validator, nothing but the kept bytes it brings again)
 @pytest.mark.parametrize("where,named_by", [("slow", "etag"), ("novalidators", "nothing")])
 def test_a_failed_resume_after_a_restart_keeps_the_partial_file_and_a_later_start_continues_it(hosts, files,
                                                                                                  tmp_path, where,
@@ -171,7 +172,7 @@ def test_a_failed_resume_after_a_restart_keeps_the_partial_file_and_a_later_star
         host.wait_call("set_status", task, "3", "已完成", timeout=60)
         assert digest(host.save / "r.bin") == digest(files / "four.bin")
         [(status, asked, if_range)] = [r[1:] for r in server.requests()[before:]]
-        assert (status, asked) == (206, f"bytes={len(kept[0])}-")
+        assert (status, asked) == (206, f"bytes={len(kept[0]) - (OVERLAP if named_by == 'nothing' else 0)}-")
         assert if_range.startswith("\\x22") if named_by == "etag" else if_range == "-"
         assert not list(host.save.glob("*.td*"))
     finally:
@@ -198,7 +199,7 @@ def test_a_download_stopped_by_a_full_disk_continues_where_it_stopped_once_there
                                                                                           tmp_path):
     disk, grow = small_disk
     save = disk / "down"
-    # A server that sends no validator: the kept bytes are named by the file's length alone.
+    # A server that sends no validator: the kept bytes are named by the length and their last bytes.
     server = servers.Nginx(tmp_path / "own-nginx", files, rate="4m")
     try:
         host = hosts()
@@ -215,7 +216,7 @@ def test_a_download_stopped_by_a_full_disk_continues_where_it_stopped_once_there
         host.menu("start", task)
         host.wait_call("set_status", task, "3", "已完成", timeout=60)
         assert digest(save / "full.bin") == digest(files / "four.bin")
-        assert [r[1:] for r in server.requests()[before:]] == [(206, f"bytes={len(kept)}-", "-")]
+        assert [r[1:] for r in server.requests()[before:]] == [(206, f"bytes={len(kept) - OVERLAP}-", "-")]
         assert not list(save.glob("*.td*"))
     finally:
         server.stop()

@@ -5,6 +5,7 @@ import os
 import shutil
 import signal
 import subprocess
+from pathlib import Path
 
 import pytest
 
@@ -88,7 +89,7 @@ def test_the_package_carries_every_product_file_stripped_in_one_solid_block(pres
     assert installer.is_file(), "the build made no package"
     out, entries = listing(installer)
     assert "Solid = +" in out and "Blocks = 1" in out
-    files = {e["Path"]: e for e in entries if e.get("Folder") != "+"}
+    files = {e["Path"]: e for e in entries if not is_folder(e)}
     assert all(e["Method"].startswith("BCJ LZMA2") for e in files.values())
     assert set(product_files(preset)) <= set(entries_paths(entries))
     assert "installer.exe" not in files
@@ -109,6 +110,15 @@ def entries_paths(entries):
     return [e["Path"] for e in entries]
 
 
+def is_folder(entry):
+    return entry.get("Folder") == "+" or entry.get("Attributes", "").startswith("D")
+
+
+def folders_of(names):
+    """Every folder the names lie in ("codecs" for "codecs/avcodec-59.dll")."""
+    return {str(parent) for name in names for parent in Path(name).parents if str(parent) != "."}
+
+
 def test_after_the_program_ran_in_a_build_folder_its_package_holds_exactly_the_product_files(
         tmp_path, started, program_env, automation_channel, web_service):
     build = tmp_path / "build"
@@ -122,10 +132,12 @@ def test_after_the_program_ran_in_a_build_folder_its_package_holds_exactly_the_p
     made = package(build)
     assert made.returncode == 0, made.stderr
     _, entries = listing(build / "win64" / "package" / "installer.exe")
-    expected = set(product_files("win64")) | {NOTICE, LIST_FILE}
-    assert set(entries_paths(entries)) == expected
+    names = set(product_files("win64")) | {NOTICE, LIST_FILE}
+    folders = folders_of(names)
+    assert set(entries_paths(entries)) == names | folders
+    # The uninstaller's list: "\" between parts, folders with a trailing one.
     listed = (build / "win64" / "package" / "stage" / LIST_FILE).read_bytes().decode("gbk").splitlines()
-    assert set(listed) == expected
+    assert set(listed) == {n.replace("/", "\\") for n in names} | {f.replace("/", "\\") + "\\" for f in folders}
 
 
 # (what is done to a copy of the build's run folder, the name the refusal must give)

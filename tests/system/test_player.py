@@ -464,6 +464,23 @@ def test_keys_pressed_on_the_keyboard_reach_the_video(start, run_folder):
     assert p.channel.wait("call", call="SetPosition")["position"] == (paused_at + 10) * 1000
 
 
+def test_after_a_click_on_the_volume_bar_the_keys_reach_the_video(start, run_folder):
+    """The volume bar hands the keyboard back to the video, as the progress bar does: Space
+    pauses, and Up raises the volume rather than moving the bar's thumb down."""
+    p = start(argument_for(player.media_file(run_folder)), setup={"duration": 600000},
+              config="[play]\nshowed_desp=1\nvolume=50\n")
+    p.wait_state("playing")
+    assert wine.wait_until(p.window.is_foreground)
+    # A press on the thumb (at 50, the middle): the bar itself takes it, and may move by one.
+    width = p.window.rect("bar_volume")[2]
+    p.bar_click("bar_volume", width // 2, 10)
+    p.window.press("space")
+    p.wait_state("paused")
+    volume = p.calls("SetVolume")[-1]["volume"]
+    p.window.press("Up")
+    assert p.channel.wait("call", call="SetVolume", volume=volume + 5)
+
+
 # Points of the volume bar as shares of its width, each far from the one before (a press on
 # the thumb, at 80 at first, grabs it).
 VOLUME_CLICKS = [0.25, 0.75, 0.05, 0.95]

@@ -5,6 +5,7 @@ Wine's ALSA driver hands it to a recording device, the audio tracks, subtitles, 
 fail."""
 import http.server
 import math
+import os
 import shutil
 import struct
 import threading
@@ -294,10 +295,11 @@ class Recording:
         return max(tones, key=lambda f: goertzel(samples, rate, f)), level
 
 
-def test_the_sound_reaches_the_device_at_the_volume_and_from_the_track_chosen(started, run_folder, tmp_path,
-                                                                              automation_channel, env):
-    record = tmp_path / "heard.wav"
-    (tmp_path / "asound.conf").write_text(f"""
+def recording_device(folder):
+    """An ALSA configuration in the folder whose default device records all it is given into a
+    WAV file there: (the environment that names it, the Recording)."""
+    record = folder / "heard.wav"
+    (folder / "asound.conf").write_text(f"""
 pcm.!default {{
     type file
     slave.pcm "discard"
@@ -308,12 +310,16 @@ pcm.discard {{
     type null
 }}
 """)
+    return {"ALSA_CONFIG_PATH": str(folder / "asound.conf")}, Recording(record)
+
+
+def test_the_sound_reaches_the_device_at_the_volume_and_from_the_track_chosen(started, run_folder, tmp_path,
+                                                                              automation_channel, env):
+    device, recording = recording_device(tmp_path)
     media = player.media_file(run_folder, media="tracks.mp4")
     (run_folder / "config").write_text(CONFIG + "volume=100\n", encoding="gbk")
-    p = Player(started, run_folder, argument_for(media), automation_channel,
-               dict(env, ALSA_CONFIG_PATH=str(tmp_path / "asound.conf")))
+    p = Player(started, run_folder, argument_for(media), automation_channel, dict(env, **device))
     p.wait_state("playing")
-    recording = Recording(record)
     # The first track's tone (440 Hz) at full volume, once a second of it has been heard.
     assert wine.wait_until(lambda: recording.size() > 0 and recording.last(1) and
                            len(recording.last(1)[1]) >= recording.last(1)[0] * 0.9, 20), recording.size()
@@ -360,6 +366,23 @@ def has_subtitle(p):
     return sum(1 for y in band for x in range(x0, x1, 2) if pixels[(y * width + x) * 3] > 220) > 50
 
 
+def load_subtitle(p, path):
+    """Loads a subtitle file as a user does, from the menu through the file chooser; returns
+    once the player has handed the file to the engine."""
+    p.window.click("video", "right")
+    wine.choose_menu("载入本地字幕")
+    dialog = wine.Window("请选择字幕文件")
+    assert dialog.wait(15000)
+    dialog.type("Edit#1148", wine.windows_path(path))
+    dialog.click("Button#1")
+    p.wait_setting(503, wine.windows_path(path))
+
+
+def drawn_subtitle(p):
+    """The subtitle text the engine last drew over the picture."""
+    return p.query().get("subtitle")
+
+
 def test_a_subtitle_file_shows_its_text_at_its_times(start, run_folder, tmp_path):
     subtitle = tmp_path / "film.srt"
     subtitle.write_text("1\n00:00:00,000 --> 00:00:40,000\nWWWW MMMM\n\n"
@@ -368,12 +391,7 @@ def test_a_subtitle_file_shows_its_text_at_its_times(start, run_folder, tmp_path
     p.wait_state("playing")
     p.window.move("video", 400, 100)
     assert wine.wait_until(lambda: has_subtitle(p) is False, 15)
-    p.window.click("video", "right")
-    wine.choose_menu("载入本地字幕")
-    dialog = wine.Window("请选择字幕文件")
-    assert dialog.wait(15000)
-    dialog.type("Edit#1148", wine.windows_path(subtitle))
-    dialog.click("Button#1")
+    load_subtitle(p, subtitle)
     p.wait_setting(504, "1")
     p.window.move("video", 410, 110)
     assert wine.wait_until(lambda: has_subtitle(p) is True, 15)
@@ -383,3 +401,80 @@ def test_a_subtitle_file_shows_its_text_at_its_times(start, run_folder, tmp_path
         p.window.move("video", 400, 100)  # away from the bar, whose hover label is white too
         assert wine.wait_until(lambda: shown_with_position(p)[0] is not None and
                                shown_with_position(p)[0] >= point - 1 and has_subtitle(p) == shown, 20), share
+
+
+CHINESE_LINE = "第一句字幕"
+WHOLE_PLAY_SRT = f"1\r\n00:00:00,000 --> 00:10:00,000\r\n{CHINESE_LINE}\r\n"
+
+
+@pytest.mark.parametrize("name, content, shown", [
+    # A Format line naming one column: no cue, and the play goes on.
+    ("short_format.ass", b"[Events]\r\nFormat: Start\r\nDialogue: 0:00:01.00,hello\r\n", ""),
+    ("no_mark_utf8.srt", WHOLE_PLAY_SRT.encode("utf-8"), CHINESE_LINE),
+    ("utf16_le.srt", b"\xff\xfe" + WHOLE_PLAY_SRT.encode("utf-16-le"), CHINESE_LINE),
+    ("utf16_be.srt", b"\xfe\xff" + WHOLE_PLAY_SRT.encode("utf-16-be"), CHINESE_LINE),
+], ids=["short_format_ass", "utf8_without_mark", "utf16_le", "utf16_be"])
+def test_a_subtitle_file_shows_its_text_in_its_encoding_and_the_play_goes_on(start, run_folder, tmp_path, name,
+                                                                            content, shown):
+    subtitle = tmp_path / name
+    subtitle.write_bytes(content)
+    p = start(argument_for(player.media_file(run_folder)), config=CONFIG)
+    p.wait_state("playing")
+    p.window.move("video", 400, 100)
+    load_subtitle(p, subtitle)
+    p.wait_setting(504, "1")
+    p.window.move("video", 410, 110)
+    assert wine.wait_until(lambda: drawn_subtitle(p) == shown, 15), drawn_subtitle(p)
+    assert wine.wait_until(lambda: has_subtitle(p) is bool(shown), 15)
+    position = p.position()
+    assert wine.wait_until(lambda: p.position() > position + 2000, 20)
+    assert p.query()["state"] == player.STATES["playing"]
+    p.window.close()
+    assert p.exit_code() == 0
+
+
+def many_cues_srt(count):
+    """An SRT of that many cues: all but the last an hour on, and the last, at the file's end,
+    from the start on."""
+    cues = [f"{n}\n{player.clock_text(3600 + n // 100)},{n % 100 * 10:03d} --> "
+            f"{player.clock_text(3600 + n // 100)},{n % 100 * 10 + 5:03d}\n第{n}句\n\n" for n in range(1, count)]
+    cues.append(f"{count}\n00:00:00,000 --> 00:10:00,000\n第{count}句\n")
+    return "".join(cues).encode("utf-8")
+
+
+def test_a_subtitle_file_of_300000_cues_loads_while_the_player_answers(start, run_folder, tmp_path):
+    # The file comes through a pipe the test writes: until it writes the end, the load is
+    # under way for sure, however fast the machine.
+    cues = many_cues_srt(300000)
+    subtitle = tmp_path / "many.srt"
+    os.mkfifo(subtitle)
+    # Opened for reading too, so that neither this open nor the engine's waits for the other.
+    pipe = os.open(subtitle, os.O_RDWR)
+    write_the_end = threading.Event()
+
+    def write():
+        head, tail = memoryview(cues)[:len(cues) // 2], memoryview(cues)[len(cues) // 2:]
+        while head:
+            head = head[os.write(pipe, head):]
+        write_the_end.wait(120)
+        while tail:
+            tail = tail[os.write(pipe, tail):]
+        os.close(pipe)
+
+    writer = threading.Thread(target=write, daemon=True)
+    writer.start()
+    p = start(argument_for(player.media_file(run_folder)), config=CONFIG)
+    p.wait_state("playing")
+    p.window.move("video", 400, 100)
+    try:
+        load_subtitle(p, subtitle)
+        assert wine.drive("answers", player.CAPTION, 20000) == "1", "the player's window is held up by the load"
+        assert drawn_subtitle(p) == ""
+    finally:
+        write_the_end.set()
+        writer.join(60)
+    p.window.move("video", 410, 110)
+    assert wine.wait_until(lambda: drawn_subtitle(p) == "第300000句", 60), drawn_subtitle(p)
+    assert wine.wait_until(lambda: has_subtitle(p) is True, 15)
+    p.window.close()
+    assert p.exit_code() == 0

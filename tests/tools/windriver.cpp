@@ -6,6 +6,8 @@
 //
 //   windriver wait CAPTION [MS]            wait until a visible window with that caption exists
 //   windriver gone CAPTION [MS]            wait until no window with that caption exists
+//   windriver answers CAPTION MS           "1" when the window answers a message within MS, else "0"
+//                                          (its thread is not held up)
 //   windriver rect CAPTION [NAME]          "left top width height visible": a window on the
 //                                          screen; a control in its parent's client area,
 //                                          followed by its screen left and top
@@ -838,10 +840,15 @@ int Run(const std::vector<std::wstring>& args) {
     HWND window = caption == kOpenMenu ? nullptr : WaitForTopLevel(caption, kActionWaitMs);
     if (!window && caption != kOpenMenu) return kNoWindow;
     const bool whole_window = command == L"topmost" || command == L"above" || command == L"focus" || command == L"close" || command == L"endsession" || command == L"list" || command == L"texts" ||
-                              command == L"press" || command == L"context" || command == L"treepath" ||
+                              command == L"press" || command == L"context" || command == L"treepath" || command == L"answers" ||
                               (command == L"rect" && args.size() == 2);
     if (!window && whole_window) return kUsage;  // the open menu is read and clicked item by item
     if (command == L"close") return PostMessageW(window, WM_CLOSE, 0, 0) ? kFound : kFailed;
+    if (command == L"answers") {
+        DWORD_PTR result = 0;
+        Print(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, ms, &result) ? L"1" : L"0");
+        return kFound;
+    }
     if (command == L"tray") {
         return args.size() < 3 ? kUsage : ClickTrayIcon(window, args[2], args.size() > 3 && args[3] == L"message");
     }

@@ -108,6 +108,44 @@ TEST(BlockCache, StaysWithinItsBoundDroppingWhatLiesFarthestFromTheReader) {
     EXPECT_FALSE(cache.Has(0));
 }
 
+TEST(BlockCache, IsWholeWhileEveryByteOfTheMediaIsHeld) {
+    BlockCache cache(3 * kBlock + 10);
+    cache.set_length(3 * kBlock + 10);
+    const std::string bytes = Bytes(0, 3 * kBlock + 10);
+    cache.Put(0, bytes.data(), 2 * kBlock);
+    EXPECT_FALSE(cache.whole());
+    cache.Put(2 * kBlock, bytes.data() + 2 * kBlock, kBlock + 10);
+    EXPECT_TRUE(cache.whole());
+    // Bytes arriving again change nothing.
+    cache.Put(100, bytes.data() + 100, kBlock);
+    EXPECT_TRUE(cache.whole());
+    EXPECT_EQ(cache.held_bytes(), 3 * kBlock + 10);
+    // Within the bound nothing goes; past it, the block farthest from the reader does.
+    cache.Trim(0);
+    EXPECT_TRUE(cache.whole());
+    BlockCache smaller(2 * kBlock);
+    smaller.set_length(3 * kBlock + 10);
+    smaller.Put(0, bytes.data(), bytes.size());
+    smaller.Trim(0);
+    EXPECT_FALSE(smaller.whole());
+    EXPECT_FALSE(smaller.Has(3 * kBlock));
+}
+
+TEST(BlockCache, BytesAtOrPastTheLengthAreNoPartOfTheMedia) {
+    BlockCache cache(1 << 30);
+    // The length of a body that named none is known once it ends: what lay past it goes.
+    const std::string bytes = Bytes(0, 3 * kBlock);
+    cache.Put(0, bytes.data(), bytes.size());
+    cache.set_length(kBlock + 100);
+    EXPECT_EQ(cache.held_bytes(), kBlock + 100);
+    EXPECT_EQ(cache.HeldUntil(0), kBlock + 100);
+    EXPECT_FALSE(cache.Has(kBlock + 100));
+    EXPECT_TRUE(cache.whole());
+    cache.Put(kBlock, bytes.data() + kBlock, 2 * kBlock);
+    EXPECT_EQ(cache.held_bytes(), kBlock + 100);
+    EXPECT_EQ(Read(cache, kBlock, kBlock), Bytes(kBlock, 100));
+}
+
 TEST(BlockCache, ShareMapMarksTheHundredthsHeldWhole) {
     BlockCache cache(1 << 30);
     EXPECT_EQ(cache.ShareMap(), "");  // length unknown
