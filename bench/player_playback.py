@@ -7,8 +7,9 @@ second of video (the player alone, and with Wine's own processes of the prefix: 
 services, devices, explorer), peak resident memory, pictures dropped; then the player's and
 mpv's CPU while paused, and the player's memory along the 1080p play.
 
-The player's sound goes to a PulseAudio null sink of the benchmark's own, which takes sound
-in real time as a sound card does (ALSA's null device takes it as fast as it comes). The
+The player's sound goes to a PulseAudio null sink of the benchmark's own (sound_device.py),
+which takes sound in real time as a sound card does (ALSA's null device takes it as fast as
+it comes). The
 media are made once with ffmpeg and kept in the build's bench folder; mpv is installed here
 when it is missing."""
 import argparse
@@ -27,8 +28,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "system")
 import automation  # noqa: E402
 import player  # noqa: E402
 import servers  # noqa: E402
-import sound_sink  # noqa: E402
 import wine  # noqa: E402
+from sound_device import SoundDevice  # noqa: E402
 
 TICK = os.sysconf("SC_CLK_TCK")
 PAUSED_SECONDS = 10
@@ -137,7 +138,7 @@ class Bench:
     def __init__(self, work):
         self.work = Path(work)
         self.channel = automation.AutomationServer()
-        self.sink = sound_sink.NullSink(self.work / "pulse")
+        self.sound = SoundDevice(self.work / "sound")
         self.folder = wine.make_run_folder(self.work / "run")
         (self.folder / "config").write_text("[play]\nshowed_desp=1\nfront=0\n", encoding="gbk")
         root = self.work / "www"
@@ -149,7 +150,7 @@ class Bench:
 
     def stop(self):
         self.server.stop()
-        self.sink.stop()
+        self.sound.stop()
         self.channel.stop()
 
     def start_player(self, clip):
@@ -160,7 +161,7 @@ class Bench:
             return programs[-1]
 
         p = player.Player(started, self.folder, f"v.mp4||{self.server.url(clip.path.name)}||k=v", self.channel,
-                          dict({automation.VARIABLE: self.channel.address}, **self.sink.env))
+                          dict({automation.VARIABLE: self.channel.address}, **self.sound.env()))
         return p, programs[0]
 
     def end_player(self, p, program):

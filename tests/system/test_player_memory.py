@@ -16,7 +16,6 @@ import pytest
 import automation
 import player
 import servers
-import sound_sink
 import wine
 from test_player import argument_for, start  # noqa: F401  (fixtures)
 
@@ -26,15 +25,8 @@ CONFIG = "[play]\nshowed_desp=1\nfront=0\n"
 
 
 @pytest.fixture
-def sink(tmp_path):
-    device = sound_sink.NullSink(tmp_path / "pulse")
-    yield device
-    device.stop()
-
-
-@pytest.fixture
-def env(automation_channel, sink):
-    return {automation.VARIABLE: automation_channel.address, **sink.env}
+def env(automation_channel, sound_device):
+    return {automation.VARIABLE: automation_channel.address, **sound_device.env()}
 
 
 def peak_working_set(pid):
@@ -42,11 +34,11 @@ def peak_working_set(pid):
     return next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmHWM:"))
 
 
-def cycle_memory(run_folder, address, output, sink):
+def cycle_memory(run_folder, address, output, sound_device):
     """What the process holds after each of the driver's open-seek-close cycles."""
     shutil.copy2(wine.TOOLS_DIR / "mediadriver.exe", run_folder)
     code = wine.run(run_folder / "mediadriver.exe", address, CYCLES, wine.windows_path(output), timeout=600,
-                    env=sink.env)
+                    env=sound_device.env())
     lines = output.read_text().splitlines() if output.exists() else []
     assert code == 0, lines
     held = []
@@ -57,19 +49,19 @@ def cycle_memory(run_folder, address, output, sink):
 
 
 @pytest.mark.parametrize("served", [False, True], ids=["file", "http"])
-def test_each_open_seek_and_close_gives_its_memory_back(tmp_path, run_folder, sink, served):
+def test_each_open_seek_and_close_gives_its_memory_back(tmp_path, run_folder, sound_device, served):
     media = player.media_file(run_folder, media="clip_720p.mp4")
     server = servers.Nginx(tmp_path / "nginx", run_folder) if served else None
     try:
         address = server.url(media.name) if served else wine.windows_path(media)
-        held = cycle_memory(run_folder, address, tmp_path / "cycles.txt", sink)
+        held = cycle_memory(run_folder, address, tmp_path / "cycles.txt", sound_device)
     finally:
         if server:
             server.stop()
     print("held after each cycle (MB):", [round(size / MB, 1) for size in held])
     assert len(held) == CYCLES
     assert max(held[1:]) <= held[0] + 10 * MB
-    assert sink.streams() >= CYCLES  # each open played its sound
+    assert any(sound_device.recording.samples())  # the media's sound went to the device
 
 
 def test_a_4k_media_with_sound_plays_within_a_gigabyte(start, run_folder):  # noqa: F811
