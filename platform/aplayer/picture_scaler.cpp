@@ -43,8 +43,8 @@ bool PictureScaler::Draw(const VideoFrame& frame, const Box& box, int rotation, 
         ff_ = &frame.ff;
     }
     // At an odd width libswscale interpolates the colours of every pixel on its own, which is
-    // four times slower (1080p into 817 columns: 8 ms a picture against 2 ms into 818): the
-    // picture is drawn one column narrower instead, beside a column of black.
+    // three times slower (1080p into 817 columns: 11 ms a picture against 3.4 ms into 818):
+    // the picture is drawn one column narrower instead, beside a column of black.
     Box place = box;
     int width = 0, height = 0;
     UprightSize(box, rotation, &width, &height);

@@ -4,10 +4,11 @@ a 32-bit player can have (the win64 build stands in for the 32-bit one, which ca
 here). Memory as the process's working set (under Wine its resident set); the sound plays
 into a device that takes it in real time.
 
-After a close, Wine's heap keeps the pages of the freed blocks committed (Windows' heap
-decommits them): at 720p the decoder's pictures are heap blocks, and those tens of MB stay in
-the working set, reused by the next media, the level stepping up at a cycle no one can
-tell beforehand. What the process holds is its working set less what its heaps keep free."""
+After a close, Wine's heap keeps the pages of freed blocks committed where Windows' heap
+decommits them: at 720p the decoder's pictures are heap blocks, and those tens of MB stay in
+the working set for the next media to reuse, the level stepping up once at a cycle that
+differs from run to run. What the process holds is its working set less what its heaps keep
+free."""
 import shutil
 from pathlib import Path
 
