@@ -5,10 +5,10 @@
 // from there, closes it and waits until every thread the engine started for that media has
 // ended. After each cycle it writes a line to OUTPUT:
 //   cycle N working_set=BYTES heap_free=BYTES
+// and "failed cycle N: WHAT" (exit code 1) when a step does not come within its time.
 // heap_free: what the process's heaps keep committed in blocks that were freed. Windows'
 // heap decommits large free blocks; Wine's keeps them, so they stay in the working set after
 // a media closed although nothing holds them.
-// and "failed cycle N: WHAT" (exit code 1) when a step does not come within its time.
 #include <windows.h>
 #include <psapi.h>
 #include <tlhelp32.h>
