@@ -104,3 +104,12 @@ for sound in "22k 22050 1" "44k 44100 1" "48k 48000 2"; do
   make "beeps_$name.mp4" "${ff[@]}" -f lavfi -i "$blocks" -f lavfi -i "$beep:s=$rate" -t 40 "${video[@]}" \
     -c:a aac -b:a 64k -ac "$channels" -movflags +faststart
 done
+
+# The memory tests' media: pictures of full size with stereo sound at 48 kHz.
+#   clip_720p.mp4   6 s of a 720p test picture.
+#   clip_4k.mp4     3 s of a 4K test picture.
+sound=(-f lavfi -i "sine=frequency=440:sample_rate=48000" -c:a aac -b:a 128k -ac 2)
+make clip_720p.mp4 "${ff[@]}" -f lavfi -i "testsrc2=size=1280x720:rate=25" "${sound[@]}" -t 6 \
+  -c:v libx264 -preset veryfast -g 50 -pix_fmt yuv420p -b:v 2M -movflags +faststart
+make clip_4k.mp4 "${ff[@]}" -f lavfi -i "testsrc2=size=3840x2160:rate=25" "${sound[@]}" -t 3 \
+  -c:v libx264 -preset ultrafast -g 50 -pix_fmt yuv420p -b:v 15M -movflags +faststart

@@ -42,8 +42,16 @@ bool PictureScaler::Draw(const VideoFrame& frame, const Box& box, int rotation, 
         Free();
         ff_ = &frame.ff;
     }
+    // At an odd width libswscale interpolates the colours of every pixel on its own, which is
+    // three times slower (1080p into 817 columns: 11 ms a picture against 3.4 ms into 818):
+    // the picture is drawn one column narrower instead, beside a column of black.
+    Box place = box;
     int width = 0, height = 0;
     UprightSize(box, rotation, &width, &height);
+    if (width % 2 == 1 && width > 1) {
+        --width;
+        --(rotation == 90 || rotation == 270 ? place.height : place.width);
+    }
     SwsContext* context = ff_->sws_getCachedContext(context_, picture->width, picture->height,
                                                     static_cast<AVPixelFormat>(picture->format), width, height,
                                                     AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
@@ -65,7 +73,7 @@ bool PictureScaler::Draw(const VideoFrame& frame, const Box& box, int rotation, 
     // canvas; else into a buffer whose rows have room for the last step, then placed.
     const bool straight = rotation == 0 && width % kRowStep == 0;
     const int pitch = straight ? canvas->width : (width + kRowStep - 1) / kRowStep * kRowStep;
-    uint32_t* target = canvas->pixels + static_cast<size_t>(box.top) * canvas->width + box.left;
+    uint32_t* target = canvas->pixels + static_cast<size_t>(place.top) * canvas->width + place.left;
     if (!straight) {
         upright_.resize(static_cast<size_t>(pitch) * height);
         target = upright_.data();
@@ -76,7 +84,7 @@ bool PictureScaler::Draw(const VideoFrame& frame, const Box& box, int rotation, 
     if (straight) return true;
     if (rotation == 0) {
         for (int row = 0; row < height; ++row)
-            std::memcpy(canvas->pixels + static_cast<size_t>(box.top + row) * canvas->width + box.left,
+            std::memcpy(canvas->pixels + static_cast<size_t>(place.top + row) * canvas->width + place.left,
                         upright_.data() + static_cast<size_t>(row) * pitch, static_cast<size_t>(width) * 4);
         return true;
     }
@@ -84,6 +92,6 @@ bool PictureScaler::Draw(const VideoFrame& frame, const Box& box, int rotation, 
     for (int row = 1; row < height; ++row)
         std::memmove(upright_.data() + static_cast<size_t>(row) * width, upright_.data() + static_cast<size_t>(row) * pitch,
                      static_cast<size_t>(width) * 4);
-    PlaceTurned(upright_.data(), box, rotation, canvas);
+    PlaceTurned(upright_.data(), place, rotation, canvas);
     return true;
 }
