@@ -11,9 +11,8 @@ namespace {
 
 // A picture may come this late before the clock waits for the next one.
 constexpr int64_t kStallAfterMs = 120;
-// How far the sound device's place may lie from the clock for the clock to follow it. A
-// device's place may lead what is heard by its latency (a sound server's, a tenth of a second).
-constexpr int64_t kFollowBehindMs = 1000, kFollowAheadMs = 250;
+// How far the sound device's place may lie from the clock for the clock to follow it.
+constexpr int64_t kFollowBehindMs = 1000, kFollowAheadMs = 100;
 // While playing, the thread looks again this often even when nothing woke it: the sound
 // device drains on its own.
 constexpr auto kLookAgain = std::chrono::milliseconds(20);
@@ -262,7 +261,6 @@ void MediaPlayback::Pause() {
     std::lock_guard<std::mutex> hold(mutex_);
     playing_ = false;
     clock_.Stop(Tick());
-    pace_.Reset();
     sound_.Pause();
 }
 
@@ -274,7 +272,6 @@ void MediaPlayback::Seek(int64_t ms) {
     // A read that waits for bytes of the old place gives up at once.
     if (reader_) reader_->Interrupt(true);
     clock_.Set(ms, Tick());
-    pace_.Reset();
     frames_.clear();
     frame_bytes_ = 0;
     shown_time_ = -1;
@@ -287,7 +284,6 @@ void MediaPlayback::SetSpeed(int percent) {
     std::lock_guard<std::mutex> hold(mutex_);
     if (percent == clock_.speed_percent()) return;
     clock_.SetSpeed(percent, Tick());
-    pace_.Reset();
     // The sound queued was made at the old tempo: heard on, it would run ahead of the clock
     // or behind it for good. It is dropped; within the tempo's range the media is read again
     // from the point reached, so that the sound at the new tempo and the pictures agree with
@@ -366,13 +362,10 @@ Presented MediaPlayback::Present() {
     const uint64_t tick = Tick();
     // While the sound plays, it is the clock.
     if (!stalled_ && Audible() && sound_.QueuedMs() > 0) {
+        // A device that takes the sound faster than it plays (or far slower) is no clock.
         const int64_t heard = sound_.HeardMs();
         const int64_t now = clock_.Now(tick);
-        if (heard >= 0 && pace_.Keeps(heard, tick, clock_.speed_percent()) && heard > now - kFollowBehindMs &&
-            heard < now + kFollowAheadMs)
-            clock_.Follow(heard, tick);
-    } else {
-        pace_.Reset();
+        if (heard >= 0 && heard > now - kFollowBehindMs && heard < now + kFollowAheadMs) clock_.Follow(heard, tick);
     }
     int64_t now = clock_.Now(tick);
     const bool ended = (pictures_ended_ || !info_.has_video) && (sound_ended_ || !SoundWanted());

@@ -121,7 +121,6 @@ private:
     int track_wanted_ = -1;
     int volume_ = 50;
     PlayClock clock_;
-    DevicePace pace_;
     std::deque<std::shared_ptr<const VideoFrame>> frames_;
     size_t frame_bytes_ = 0;
     int64_t shown_time_ = -1;

@@ -24,21 +24,3 @@ private:
     int speed_percent_ = 100;
     bool running_ = false;
 };
-
-// Whether the sound device plays at the pace of the media, so that the clock may follow it.
-// A device that takes the sound faster than it plays it (a null device), stops, or jumps is
-// no clock. Its place is measured over windows of at least half a second; until one window
-// shows the pace of the speed, it is not trusted. Reset when the sound starts anew (a seek,
-// a speed, a pause or a stall). Portable; the caller gives the tick (ms) and locks.
-class DevicePace {
-public:
-    void Reset() { measuring_ = keeps_ = false; }
-    // The device has played up to heard at tick; true while its pace is the speed's.
-    bool Keeps(int64_t heard, uint64_t tick, int speed_percent);
-
-private:
-    int64_t window_heard_ = 0;
-    uint64_t window_tick_ = 0;
-    bool measuring_ = false;
-    bool keeps_ = false;
-};
