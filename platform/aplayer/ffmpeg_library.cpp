@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "gbk_text.h"
 #include "system_library.h"
 
 namespace {
@@ -19,34 +20,26 @@ Ffmpeg table;
 bool loaded = false;
 
 template <class Fn>
-bool Bind(HMODULE module, const char* library, const char* name, Fn* into, std::string* why) {
+bool Bind(HMODULE module, const char* name, Fn* into) {
     *into = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-    if (!*into) *why = std::string(library) + " lacks " + name;
     return *into != nullptr;
-}
-
-std::string WithBackslash(const std::string& folder) {
-    return folder.empty() || folder.back() == '\\' || folder.back() == '/' ? folder : folder + "\\";
 }
 
 }  // namespace
 
-const Ffmpeg* LoadFfmpeg(const std::string& folder, std::string* why) {
+const Ffmpeg* LoadFfmpeg(const std::string& folder) {
     std::lock_guard<std::mutex> hold(loading);
     if (loaded) return &table;
     LibraryFile avutil{"avutil-57.dll"}, swresample{"swresample-4.dll"}, avcodec{"avcodec-59.dll"},
         avformat{"avformat-59.dll"}, swscale{"swscale-6.dll"}, avfilter{"avfilter-8.dll"};
     for (LibraryFile* library : {&avutil, &swresample, &avcodec, &avformat, &swscale, &avfilter}) {
-        library->module = LoadLibraryAtPath(WithBackslash(folder) + library->name);
-        if (!library->module) {
-            *why = std::string("no ") + library->name + " in " + folder;
-            return nullptr;  // what did load stays: the next open looks again, finding it loaded
-        }
+        library->module = LoadLibraryAtPath(WithTrailingBackslash(folder) + library->name);
+        if (!library->module) return nullptr;  // what did load stays: the next open looks again, finding it loaded
     }
     Ffmpeg found;
     bool all = true;
     const LibraryFile* from = nullptr;
-#define FFMPEG_BIND(function) all = all && Bind(from->module, from->name, #function, &found.function, why);
+#define FFMPEG_BIND(function) all = all && Bind(from->module, #function, &found.function);
     from = &avutil;
     FFMPEG_AVUTIL_FUNCTIONS(FFMPEG_BIND)
     from = &avcodec;
@@ -66,8 +59,25 @@ const Ffmpeg* LoadFfmpeg(const std::string& folder, std::string* why) {
     return &table;
 }
 
-std::string FfmpegErrorText(const Ffmpeg& ff, int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    ff.av_strerror(code, text, sizeof text);
-    return text;
+int64_t MsOf(const Ffmpeg& ff, int64_t value, AVRational base) { return ff.av_rescale_q(value, base, AVRational{1, 1000}); }
+
+int64_t FrameTimeMs(const Ffmpeg& ff, const AVFrame* frame, const AVStream* stream, int64_t start_ms) {
+    const int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+    if (pts == AV_NOPTS_VALUE) return -1;
+    return MsOf(ff, pts, stream->time_base) - start_ms;
+}
+
+AVCodecContext* OpenStreamDecoder(const Ffmpeg& ff, const AVStream* stream, int threads) {
+    const AVCodec* codec = ff.avcodec_find_decoder(stream->codecpar->codec_id);
+    AVCodecContext* context = codec ? ff.avcodec_alloc_context3(codec) : nullptr;
+    if (!context) return nullptr;
+    bool opened = ff.avcodec_parameters_to_context(context, stream->codecpar) >= 0;
+    context->pkt_timebase = stream->time_base;
+    if (threads > 0) {
+        context->thread_count = threads;
+        context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    }
+    opened = opened && ff.avcodec_open2(context, codec, nullptr) >= 0;
+    if (!opened) ff.avcodec_free_context(&context);  // leaves it null
+    return context;
 }

@@ -6,14 +6,10 @@ namespace {
 
 constexpr int kIoBufferSize = 64 * 1024;
 
-int64_t ToMs(int64_t value, AVRational base, const Ffmpeg& ff) {
-    return ff.av_rescale_q(value, base, AVRational{1, 1000});
-}
-
 }  // namespace
 
 std::unique_ptr<MediaDemuxer> MediaDemuxer::Open(const Ffmpeg& ff, std::shared_ptr<ByteSource> source,
-                                                 const std::string& name, std::string* why) {
+                                                 const std::string& name) {
     std::unique_ptr<MediaDemuxer> demuxer(new MediaDemuxer(ff, std::move(source)));
     auto* buffer = static_cast<unsigned char*>(ff.av_malloc(kIoBufferSize));
     if (!buffer) return nullptr;
@@ -30,18 +26,10 @@ std::unique_ptr<MediaDemuxer> MediaDemuxer::Open(const Ffmpeg& ff, std::shared_p
     format->interrupt_callback.callback = &MediaDemuxer::IsInterrupted;
     format->interrupt_callback.opaque = demuxer.get();
     // On failure the library frees the context itself.
-    const int opened = ff.avformat_open_input(&format, name.c_str(), nullptr, nullptr);
-    if (opened < 0) {
-        *why = "not a media: " + FfmpegErrorText(ff, opened);
-        return nullptr;
-    }
+    if (ff.avformat_open_input(&format, name.c_str(), nullptr, nullptr) < 0) return nullptr;
     demuxer->format_ = format;
-    const int found = ff.avformat_find_stream_info(format, nullptr);
-    if (found < 0) {
-        *why = "no streams: " + FfmpegErrorText(ff, found);
-        return nullptr;
-    }
-    if (format->start_time != AV_NOPTS_VALUE) demuxer->start_ms_ = ToMs(format->start_time, AV_TIME_BASE_Q, ff);
+    if (ff.avformat_find_stream_info(format, nullptr) < 0) return nullptr;
+    if (format->start_time != AV_NOPTS_VALUE) demuxer->start_ms_ = MsOf(ff, format->start_time, AV_TIME_BASE_Q);
     return demuxer;
 }
 

@@ -17,9 +17,9 @@ public:
     enum Read { kPacket, kEnd, kFailed, kInterrupted };
 
     // name: the file's name or the address's path, a hint for the probe. Null when the bytes
-    // hold no media FFmpeg knows (*why says what).
+    // hold no media FFmpeg knows.
     static std::unique_ptr<MediaDemuxer> Open(const Ffmpeg& ff, std::shared_ptr<ByteSource> source,
-                                              const std::string& name, std::string* why);
+                                              const std::string& name);
     ~MediaDemuxer();
     MediaDemuxer(const MediaDemuxer&) = delete;
     MediaDemuxer& operator=(const MediaDemuxer&) = delete;

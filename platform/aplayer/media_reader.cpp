@@ -22,10 +22,10 @@ bool IsDefault(const AVStream* stream) { return (stream->disposition & AV_DISPOS
 MediaReader::MediaReader(const Ffmpeg& ff) : ff_(ff) {}
 
 std::unique_ptr<MediaReader> MediaReader::Open(const Ffmpeg& ff, std::shared_ptr<ByteSource> source,
-                                               const std::string& name, std::string* why) {
+                                               const std::string& name) {
     std::unique_ptr<MediaReader> reader(new MediaReader(ff));
-    reader->demuxer_ = MediaDemuxer::Open(ff, std::move(source), name, why);
-    if (!reader->demuxer_ || !reader->Prepare(why)) return nullptr;
+    reader->demuxer_ = MediaDemuxer::Open(ff, std::move(source), name);
+    if (!reader->demuxer_ || !reader->Prepare()) return nullptr;
     return reader;
 }
 
@@ -42,16 +42,15 @@ std::string MediaReader::TrackName(const AVStream* stream, size_t number) const 
     return std::to_string(number);
 }
 
-bool MediaReader::Prepare(std::string* why) {
+bool MediaReader::Prepare() {
     AVFormatContext* format = demuxer_->format();
     const int64_t start = demuxer_->start_ms();
-    std::string video_why, sound_why;
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         AVStream* stream = format->streams[i];
         const int index = static_cast<int>(i);
         if (IsPictureStream(stream)) {
             if (video_) continue;
-            video_ = VideoDecoder::Open(ff_, stream, start, &video_why);
+            video_ = VideoDecoder::Open(ff_, stream, start);
             if (video_) video_stream_ = index;
         } else if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
             if (ff_.avcodec_find_decoder(stream->codecpar->codec_id)) sound_streams_.push_back(index);
@@ -69,16 +68,13 @@ bool MediaReader::Prepare(std::string* why) {
     if (!sound_streams_.empty()) {
         // One output format for every track, so that a change of track keeps the device.
         audio_format_ = SoundDecoder::NaturalOutput(format->streams[sound_streams_.front()]);
-        if (!OpenSound(0, &sound_why)) {
+        if (!OpenSound(0)) {
             audio_format_ = AudioFormat();
             sound_streams_.clear();
         }
     }
     info_.track_count = static_cast<int>(sound_streams_.size());
-    if (!video_ && !sound_) {
-        *why = !video_why.empty() ? video_why : !sound_why.empty() ? sound_why : "neither pictures nor sound";
-        return false;
-    }
+    if (!video_ && !sound_) return false;  // neither pictures nor sound
     if (video_) {
         AVStream* stream = format->streams[video_stream_];
         info_.has_video = true;
@@ -90,14 +86,14 @@ bool MediaReader::Prepare(std::string* why) {
             ff_.av_reduce(&info_.aspect_x, &info_.aspect_y, int64_t{info_.width} * sample.num,
                           int64_t{info_.height} * sample.den, 1 << 16);
     }
-    if (format->duration > 0) info_.duration_ms = ff_.av_rescale_q(format->duration, AV_TIME_BASE_Q, AVRational{1, 1000});
+    if (format->duration > 0) info_.duration_ms = MsOf(ff_, format->duration, AV_TIME_BASE_Q);
     DiscardUnusedStreams();
     return true;
 }
 
-bool MediaReader::OpenSound(int track, std::string* why) {
+bool MediaReader::OpenSound(int track) {
     AVStream* stream = demuxer_->format()->streams[sound_streams_[static_cast<size_t>(track)]];
-    auto decoder = SoundDecoder::Open(ff_, stream, demuxer_->start_ms(), audio_format_, why);
+    auto decoder = SoundDecoder::Open(ff_, stream, demuxer_->start_ms(), audio_format_);
     if (!decoder) return false;
     decoder->SetSpeed(speed_percent_);
     sound_ = std::move(decoder);
@@ -158,8 +154,7 @@ bool MediaReader::Seek(int64_t ms) {
     Clear(&pictures_);
     Clear(&sounds_);
     if (track_wanted_ >= 0 && track_wanted_ != audio_track_) {
-        std::string why;
-        OpenSound(track_wanted_, &why);  // the track before stays when the new one cannot open
+        OpenSound(track_wanted_);  // the track before stays when the new one cannot open
         DiscardUnusedStreams();
     }
     track_wanted_ = -1;
@@ -204,10 +199,27 @@ MediaReader::Result MediaReader::ReadOne() {
     return kGot;
 }
 
-void MediaReader::DropOldestPicture() {
-    AVPacket* packet = Pop(&pictures_);
-    video_->Send(packet);
+template <class Decoder>
+void MediaReader::SendOldest(Decoder* decoder, Queue* queue) {
+    AVPacket* packet = Pop(queue);
+    decoder->Send(packet);
     ff_.av_packet_free(&packet);
+}
+
+template <class Decoder>
+bool MediaReader::Feed(Decoder* decoder, Queue* queue, bool* end_sent) {
+    if (!queue->packets.empty()) {
+        SendOldest(decoder, queue);
+        return true;
+    }
+    if (!demux_ended_ || *end_sent) return false;
+    decoder->Send(nullptr);
+    *end_sent = true;
+    return true;
+}
+
+void MediaReader::DropOldestPicture() {
+    SendOldest(video_.get(), &pictures_);
     std::shared_ptr<const VideoFrame> unseen;
     while (video_->Receive(&unseen) == VideoDecoder::kPicture) ++dropped_;
 }
@@ -218,18 +230,8 @@ MediaReader::Result MediaReader::NextPicture(std::shared_ptr<const VideoFrame>* 
         const VideoDecoder::Result received = video_->Receive(picture);
         if (received == VideoDecoder::kPicture) return kGot;
         if (received == VideoDecoder::kEnd) return demux_failed_ ? kFailed : kEnd;
-        if (!pictures_.packets.empty()) {
-            AVPacket* packet = Pop(&pictures_);
-            video_->Send(packet);
-            ff_.av_packet_free(&packet);
-            continue;
-        }
-        if (demux_ended_) {
-            if (video_flushed_) return demux_failed_ ? kFailed : kEnd;
-            video_->Send(nullptr);
-            video_flushed_ = true;
-            continue;
-        }
+        if (Feed(video_.get(), &pictures_, &video_flushed_)) continue;
+        if (demux_ended_) return demux_failed_ ? kFailed : kEnd;
         const Result read = ReadOne();
         if (read != kGot) return read;
     }
@@ -243,18 +245,8 @@ MediaReader::Result MediaReader::NextSound(AudioBlock* block) {
         if (received == SoundDecoder::kEnd) return demux_failed_ ? kFailed : kEnd;
         // Sound of a kind the chain cannot take ends; the pictures play on.
         if (received == SoundDecoder::kFailed) return kEnd;
-        if (!sounds_.packets.empty()) {
-            AVPacket* packet = Pop(&sounds_);
-            sound_->Send(packet);
-            ff_.av_packet_free(&packet);
-            continue;
-        }
-        if (demux_ended_) {
-            if (sound_flushed_) return demux_failed_ ? kFailed : kEnd;
-            sound_->Send(nullptr);
-            sound_flushed_ = true;
-            continue;
-        }
+        if (Feed(sound_.get(), &sounds_, &sound_flushed_)) continue;
+        if (demux_ended_) return demux_failed_ ? kFailed : kEnd;
         // Pictures read on the way to the sound stay within a bound: the oldest go unseen.
         while (video_ && pictures_.bytes > kQueuedBytesAtMost) DropOldestPicture();
         const Result read = ReadOne();

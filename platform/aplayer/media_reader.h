@@ -40,9 +40,9 @@ public:
     static constexpr size_t kQueuedBytesAtMost = 48u << 20;
 
     // name: the file's name or the address's path, a hint for the probe. Null when the bytes
-    // hold no media the decoders can play (*why says what).
+    // hold no media the decoders can play.
     static std::unique_ptr<MediaReader> Open(const Ffmpeg& ff, std::shared_ptr<ByteSource> source,
-                                             const std::string& name, std::string* why);
+                                             const std::string& name);
     ~MediaReader();
 
     const MediaInfo& info() const { return info_; }
@@ -72,13 +72,20 @@ private:
         size_t bytes = 0;
     };
     explicit MediaReader(const Ffmpeg& ff);
-    bool Prepare(std::string* why);
-    bool OpenSound(int track, std::string* why);
+    bool Prepare();
+    bool OpenSound(int track);
     // One packet from the demuxer into its queue (or its cue).
     Result ReadOne();
     void Push(Queue* queue, AVPacket* packet);
     AVPacket* Pop(Queue* queue);
     void Clear(Queue* queue);
+    // Hands the decoder the oldest packet of its queue.
+    template <class Decoder>
+    void SendOldest(Decoder* decoder, Queue* queue);
+    // Hands the decoder what comes next for it: the oldest packet of its queue or, once the
+    // demuxer has ended, the stream's end (once). False when there is neither.
+    template <class Decoder>
+    bool Feed(Decoder* decoder, Queue* queue, bool* end_sent);
     // Decodes the oldest queued picture packet and drops what comes of it.
     void DropOldestPicture();
     void DiscardUnusedStreams();

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
-
-#include "video_decoder.h"
 
 namespace {
 
@@ -33,25 +32,12 @@ AudioFormat SoundDecoder::NaturalOutput(const AVStream* stream) {
 }
 
 std::unique_ptr<SoundDecoder> SoundDecoder::Open(const Ffmpeg& ff, AVStream* stream, int64_t start_ms,
-                                                 AudioFormat output, std::string* why) {
-    const AVCodec* codec = ff.avcodec_find_decoder(stream->codecpar->codec_id);
-    if (!codec) {
-        *why = "no sound decoder for codec " + std::to_string(stream->codecpar->codec_id);
-        return nullptr;
-    }
+                                                 AudioFormat output) {
     std::unique_ptr<SoundDecoder> decoder(new SoundDecoder(ff, stream, start_ms, output));
-    decoder->codec_ = ff.avcodec_alloc_context3(codec);
+    decoder->codec_ = OpenStreamDecoder(ff, stream);
     decoder->frame_ = ff.av_frame_alloc();
     decoder->filtered_ = ff.av_frame_alloc();
-    if (!decoder->codec_ || !decoder->frame_ || !decoder->filtered_ ||
-        ff.avcodec_parameters_to_context(decoder->codec_, stream->codecpar) < 0)
-        return nullptr;
-    decoder->codec_->pkt_timebase = stream->time_base;
-    const int opened = ff.avcodec_open2(decoder->codec_, codec, nullptr);
-    if (opened < 0) {
-        *why = std::string("the sound decoder ") + codec->name + " refused the stream: " + FfmpegErrorText(ff, opened);
-        return nullptr;
-    }
+    if (!decoder->codec_ || !decoder->frame_ || !decoder->filtered_) return nullptr;
     return decoder;
 }
 
@@ -68,7 +54,6 @@ void SoundDecoder::FreeChain() {
     chain_rate_ = 0;
     chain_format_ = -1;
     chain_channels_ = 0;
-    chain_ended_ = false;
 }
 
 bool SoundDecoder::BuildChain(const AVFrame* frame) {
@@ -128,10 +113,7 @@ void SoundDecoder::Send(const AVPacket* packet) {
 
 SoundDecoder::Result SoundDecoder::Pull(AudioBlock* block) {
     const int result = ff_.av_buffersink_get_frame(sink_, filtered_);
-    if (result == AVERROR_EOF) {
-        chain_ended_ = true;
-        return kEnd;
-    }
+    if (result == AVERROR_EOF) return kEnd;
     if (result < 0) return kNeedsPacket;
     const size_t size = static_cast<size_t>(filtered_->nb_samples) * output_.channels * kBytesPerSample;
     block->pcm.assign(filtered_->data[0], filtered_->data[0] + size);
@@ -154,8 +136,9 @@ SoundDecoder::Result SoundDecoder::Receive(AudioBlock* block) {
         if (result == AVERROR_EOF) {
             decoder_ended_ = true;
             if (!graph_) return kEnd;
-            // The chain gives out what it still holds; one that cannot take the end just ends.
-            if (ff_.av_buffersrc_add_frame_flags(source_, nullptr, 0) < 0) chain_ended_ = true;
+            // The chain gives out what it still holds; one that cannot take the end has given
+            // all it will.
+            if (ff_.av_buffersrc_add_frame_flags(source_, nullptr, 0) < 0) return kEnd;
             continue;
         }
         if (result < 0) continue;  // a frame that did not decode

@@ -16,8 +16,7 @@ public:
     enum Result { kBlock, kNeedsPacket, kEnd, kFailed };
     static constexpr int kSlowestPercent = 10, kFastestPercent = 200;
 
-    static std::unique_ptr<SoundDecoder> Open(const Ffmpeg& ff, AVStream* stream, int64_t start_ms, AudioFormat output,
-                                              std::string* why);
+    static std::unique_ptr<SoundDecoder> Open(const Ffmpeg& ff, AVStream* stream, int64_t start_ms, AudioFormat output);
     ~SoundDecoder();
     SoundDecoder(const SoundDecoder&) = delete;
     SoundDecoder& operator=(const SoundDecoder&) = delete;
@@ -57,5 +56,4 @@ private:
     int64_t samples_in_ = 0;     // samples taken in since then, at the chain's rate
     int64_t samples_out_ = 0;    // samples given out, at the output's rate
     bool decoder_ended_ = false;
-    bool chain_ended_ = false;
 };

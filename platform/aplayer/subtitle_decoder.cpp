@@ -23,13 +23,9 @@ bool SubtitleDecoder::IsTextTrack(const AVStream* stream) {
 }
 
 std::unique_ptr<SubtitleDecoder> SubtitleDecoder::Open(const Ffmpeg& ff, AVStream* stream, int64_t start_ms) {
-    const AVCodec* codec = ff.avcodec_find_decoder(stream->codecpar->codec_id);
-    if (!codec) return nullptr;
     std::unique_ptr<SubtitleDecoder> decoder(new SubtitleDecoder(ff, stream, start_ms));
-    decoder->codec_ = ff.avcodec_alloc_context3(codec);
-    if (!decoder->codec_ || ff.avcodec_parameters_to_context(decoder->codec_, stream->codecpar) < 0) return nullptr;
-    decoder->codec_->pkt_timebase = stream->time_base;
-    if (ff.avcodec_open2(decoder->codec_, codec, nullptr) < 0) return nullptr;
+    decoder->codec_ = OpenStreamDecoder(ff, stream);
+    if (!decoder->codec_) return nullptr;
     return decoder;
 }
 
@@ -52,8 +48,8 @@ bool SubtitleDecoder::Decode(AVPacket* packet, SubtitleCue* cue) {
         if (!text.empty()) text += "\n";
         text += line;
     }
-    const int64_t at = ff_.av_rescale_q(packet->pts, stream_->time_base, AVRational{1, 1000}) - start_ms_;
-    const int64_t length = packet->duration > 0 ? ff_.av_rescale_q(packet->duration, stream_->time_base, AVRational{1, 1000})
+    const int64_t at = MsOf(ff_, packet->pts, stream_->time_base) - start_ms_;
+    const int64_t length = packet->duration > 0 ? MsOf(ff_, packet->duration, stream_->time_base)
                            : subtitle.end_display_time > 0 ? subtitle.end_display_time
                                                            : kUntimedCueMs;
     const int64_t delay = subtitle.start_display_time;

@@ -41,31 +41,11 @@ VideoFrame::~VideoFrame() {
     ff.av_frame_free(&frame);
 }
 
-int64_t FrameTimeMs(const Ffmpeg& ff, const AVFrame* frame, const AVStream* stream, int64_t start_ms) {
-    const int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
-    if (pts == AV_NOPTS_VALUE) return -1;
-    return ff.av_rescale_q(pts, stream->time_base, AVRational{1, 1000}) - start_ms;
-}
-
-std::unique_ptr<VideoDecoder> VideoDecoder::Open(const Ffmpeg& ff, AVStream* stream, int64_t start_ms, std::string* why) {
-    const AVCodec* codec = ff.avcodec_find_decoder(stream->codecpar->codec_id);
-    if (!codec) {
-        *why = "no picture decoder for codec " + std::to_string(stream->codecpar->codec_id);
-        return nullptr;
-    }
+std::unique_ptr<VideoDecoder> VideoDecoder::Open(const Ffmpeg& ff, AVStream* stream, int64_t start_ms) {
     std::unique_ptr<VideoDecoder> decoder(new VideoDecoder(ff, stream, start_ms));
-    decoder->codec_ = ff.avcodec_alloc_context3(codec);
+    decoder->codec_ = OpenStreamDecoder(ff, stream, DecoderThreads());
     decoder->frame_ = ff.av_frame_alloc();
-    if (!decoder->codec_ || !decoder->frame_ || ff.avcodec_parameters_to_context(decoder->codec_, stream->codecpar) < 0)
-        return nullptr;
-    decoder->codec_->pkt_timebase = stream->time_base;
-    decoder->codec_->thread_count = DecoderThreads();
-    decoder->codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    const int opened = ff.avcodec_open2(decoder->codec_, codec, nullptr);
-    if (opened < 0) {
-        *why = std::string("the picture decoder ") + codec->name + " refused the stream: " + FfmpegErrorText(ff, opened);
-        return nullptr;
-    }
+    if (!decoder->codec_ || !decoder->frame_) return nullptr;
     return decoder;
 }
 

@@ -4,7 +4,6 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include <string>
 
 #include "ffmpeg_library.h"
 #include "video_frame.h"
@@ -14,8 +13,8 @@ public:
     enum Result { kPicture, kNeedsPacket, kEnd, kFailed };
 
     // start_ms: the media's own start, which the pictures' times are counted from. Null when
-    // no decoder takes the stream (*why says which codec).
-    static std::unique_ptr<VideoDecoder> Open(const Ffmpeg& ff, AVStream* stream, int64_t start_ms, std::string* why);
+    // no decoder takes the stream.
+    static std::unique_ptr<VideoDecoder> Open(const Ffmpeg& ff, AVStream* stream, int64_t start_ms);
     ~VideoDecoder();
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;
@@ -37,6 +36,3 @@ private:
     bool ended_ = false;
     int64_t last_time_ms_ = -1;
 };
-
-// The media time of a decoded frame of a stream, in ms from the media's start.
-int64_t FrameTimeMs(const Ffmpeg& ff, const AVFrame* frame, const AVStream* stream, int64_t start_ms);
