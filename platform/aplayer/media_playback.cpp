@@ -49,12 +49,14 @@ std::shared_ptr<MediaPlayback> MediaPlayback::Start(const std::string& address, 
 }
 
 void MediaPlayback::Stop() {
+    std::shared_ptr<ByteSource> source;
     {
         std::lock_guard<std::mutex> hold(mutex_);
         stop_ = true;
         wake_.notify_all();
+        source = source_;  // the media's thread may be setting it
     }
-    if (source_) source_->Cancel();
+    if (source) source->Cancel();
 }
 
 void MediaPlayback::Run() {
@@ -64,14 +66,11 @@ void MediaPlayback::Run() {
     } else {
         ReportFailure(why);
     }
-    {
-        std::lock_guard<std::mutex> hold(mutex_);
-        opened_ = false;
-        frames_.clear();
-    }
     std::unique_ptr<MediaReader> reader;
     {
         std::lock_guard<std::mutex> hold(mutex_);
+        opened_ = false;
+        ClearFrames();
         reader = std::move(reader_);
     }
     reader.reset();
@@ -97,12 +96,16 @@ PlayFailure MediaPlayback::StreamFailure() {
 }
 
 bool MediaPlayback::OpenMedia(PlayFailure* why) {
-    std::string reason;
-    const Ffmpeg* ff = LoadFfmpeg(codecs_, &reason);
+    const Ffmpeg* ff = LoadFfmpeg(codecs_);
     if (!ff) return false;
-    if (!source_) source_ = OpenFileSource(address_);
-    if (!source_) return false;
-    std::unique_ptr<MediaReader> reader = MediaReader::Open(*ff, source_, NameHint(address_), &reason);
+    std::shared_ptr<ByteSource> source = http_;
+    if (!source) {
+        source = OpenFileSource(address_);
+        if (!source) return false;
+        std::lock_guard<std::mutex> hold(mutex_);
+        source_ = source;
+    }
+    std::unique_ptr<MediaReader> reader = MediaReader::Open(*ff, source, NameHint(address_));
     if (!reader) {
         // A stream that never came, or broke off while the media opened, says so; else the bytes are no media.
         *why = StreamFailure();
@@ -164,8 +167,7 @@ void MediaPlayback::Decode() {
             if (track >= 0 && seek < 0) seek = clock_.Now(Tick());
             if (seek >= 0) {
                 reader_->Interrupt(false);
-                frames_.clear();
-                frame_bytes_ = 0;
+                ClearFrames();
                 pictures_ended_ = sound_ended_ = failed_ = false;
                 skip_before_ = seek;
                 last_time_ = seek;
@@ -214,8 +216,7 @@ void MediaPlayback::TakePicture(MediaReader::Result result, std::shared_ptr<cons
         // picture before it kept, which stands for the point until the next is due.
         if (skip_before_ >= 0) {
             if (picture->time_ms < skip_before_) {
-                frames_.clear();
-                frame_bytes_ = 0;
+                ClearFrames();
             } else {
                 skip_before_ = -1;
             }
@@ -267,13 +268,15 @@ void MediaPlayback::Pause() {
 void MediaPlayback::Seek(int64_t ms) {
     std::lock_guard<std::mutex> hold(mutex_);
     if (info_.duration_ms > 0) ms = std::min(ms, info_.duration_ms);
-    ms = std::max<int64_t>(ms, 0);
+    SeekLocked(std::max<int64_t>(ms, 0));
+}
+
+void MediaPlayback::SeekLocked(int64_t ms) {
     seek_to_ = ms;
     // A read that waits for bytes of the old place gives up at once.
     if (reader_) reader_->Interrupt(true);
     clock_.Set(ms, Tick());
-    frames_.clear();
-    frame_bytes_ = 0;
+    ClearFrames();
     shown_time_ = -1;
     pictures_ended_ = sound_ended_ = failed_ = false;
     sound_.Reset();
@@ -288,15 +291,24 @@ void MediaPlayback::SetSpeed(int percent) {
     // or behind it for good. It is dropped; within the tempo's range the media is read again
     // from the point reached, so that the sound at the new tempo and the pictures agree with
     // the clock. Beyond the range the sound is muted.
-    sound_.Reset();
     if (Audible()) {
-        seek_to_ = clock_.Now(Tick());
-        if (reader_) reader_->Interrupt(true);
-        frames_.clear();
-        frame_bytes_ = 0;
-        shown_time_ = -1;
+        SeekLocked(clock_.Now(Tick()));
+        return;
     }
+    sound_.Reset();
     wake_.notify_all();
+}
+
+void MediaPlayback::ClearFrames() {
+    frames_.clear();
+    frame_bytes_ = 0;
+}
+
+std::shared_ptr<const VideoFrame> MediaPlayback::PopFrame() {
+    std::shared_ptr<const VideoFrame> frame = std::move(frames_.front());
+    frames_.pop_front();
+    frame_bytes_ -= frame->bytes;
+    return frame;
 }
 
 void MediaPlayback::SetVolume(int volume) {
@@ -344,24 +356,21 @@ Presented MediaPlayback::Present() {
     std::lock_guard<std::mutex> hold(mutex_);
     Presented presented;
     if (!opened_) return presented;
-    auto pop = [&] {
-        presented.frame = frames_.front();
-        frame_bytes_ -= frames_.front()->bytes;
-        frames_.pop_front();
-    };
     if (!playing_) {
         // Paused: a seek still shows the picture at its point once it is there.
         if (shown_time_ < 0 && skip_before_ < 0 && seek_to_ < 0 && !frames_.empty()) {
             shown_time_ = frames_.front()->time_ms;
-            pop();
+            presented.frame = PopFrame();
             counts_.drawn++;
             wake_.notify_all();
         }
         return presented;
     }
     const uint64_t tick = Tick();
+    const bool audible = Audible();
+    const int64_t sound_queued = audible ? sound_.QueuedMs() : 0;
     // While the sound plays, it is the clock.
-    if (!stalled_ && Audible() && sound_.QueuedMs() > 0) {
+    if (!stalled_ && sound_queued > 0) {
         // A device that takes the sound faster than it plays (or far slower) is no clock.
         const int64_t heard = sound_.HeardMs();
         const int64_t now = clock_.Now(tick);
@@ -372,7 +381,7 @@ Presented MediaPlayback::Present() {
     const bool seeking = !ended && (seek_to_ >= 0 || skip_before_ >= 0);
     const bool pictures_late = info_.has_video && frames_.empty() && !pictures_ended_ &&
                                (shown_time_ < 0 || now > shown_time_ + kStallAfterMs);
-    const bool sound_late = !info_.has_video && !sound_ended_ && Audible() && sound_.QueuedMs() == 0;
+    const bool sound_late = !info_.has_video && !sound_ended_ && audible && sound_queued == 0;
     if ((seeking || pictures_late || sound_late) && !stalled_) {
         stalled_ = true;
         clock_.Stop(tick);
@@ -385,16 +394,15 @@ Presented MediaPlayback::Present() {
     presented.stalled = stalled_;
     now = clock_.Now(tick);
     while (frames_.size() >= 2 && frames_[1]->time_ms <= now) {
-        frame_bytes_ -= frames_.front()->bytes;
-        frames_.pop_front();
+        PopFrame();
         counts_.dropped++;
     }
     if (!frames_.empty() && (frames_.front()->time_ms <= now || shown_time_ < 0)) {
         shown_time_ = std::max(frames_.front()->time_ms, now);
-        pop();
+        presented.frame = PopFrame();
         counts_.drawn++;
     }
-    const bool sound_done = !Audible() || sound_.QueuedMs() == 0;
+    const bool sound_done = sound_queued == 0;
     const bool played_out = ended && frames_.empty() && sound_done && now >= last_time_;
     presented.ended = played_out && !failed_;
     presented.failed = played_out && failed_;

@@ -93,6 +93,11 @@ private:
     bool Audible() const;
     // Whether sound is decoded at all: heard, or the only thing that tells the media's end.
     bool SoundWanted() const;
+    // A seek to a point within the media.
+    void SeekLocked(int64_t ms);
+    void ClearFrames();
+    std::shared_ptr<const VideoFrame> PopFrame();
+
     void TakePicture(MediaReader::Result result, std::shared_ptr<const VideoFrame> picture);
     void TakeSound(MediaReader::Result result, const AudioBlock& block);
     void ReportFailure(PlayFailure why);
