@@ -451,16 +451,7 @@ void MediaEngine::Tick() {
 // The subtitle follows the clock: a file's when one is loaded and shown, else the track inside the media.
 void MediaEngine::ShowSubtitle() {
     std::vector<SubtitleCue> cues;
-    if (playback_->TakeCues(&cues)) {
-        // A seek back reads cues again that are already kept.
-        for (SubtitleCue& cue : cues) {
-            const bool kept = std::any_of(inner_list_.begin(), inner_list_.end(), [&](const SubtitleCue& other) {
-                return other.start_ms == cue.start_ms && other.text == cue.text;
-            });
-            if (!kept) inner_list_.push_back(std::move(cue));
-        }
-        inner_cues_ = SubtitleTrack(inner_list_);
-    }
+    if (playback_->TakeCues(&cues)) inner_cues_.Add(std::move(cues));
     const SubtitleTrack& shown = settings_.IsOn(504) && !cues_.empty() ? cues_ : inner_cues_;
     const std::string subtitle = shown.TextAt(playback_->Position());
     if (subtitle != shown_subtitle_) {
@@ -498,7 +489,6 @@ int32_t MediaEngine::Open(const std::string& address) {
     want_play_ = true;
     whole_reported_ = false;
     notice_.clear();
-    inner_list_.clear();
     inner_cues_ = SubtitleTrack();
     ChangeState(aplayer::kStateOpening);
     std::string scheme;

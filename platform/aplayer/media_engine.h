@@ -139,8 +139,7 @@ private:
     PictureOutput picture_;     // the engine thread's alone
     SubtitleLoader subtitle_loader_;
     SubtitleTrack cues_;                   // of the subtitle file
-    std::vector<SubtitleCue> inner_list_;  // of the subtitle track inside the media, as they came
-    SubtitleTrack inner_cues_;             // the same, for the lookup
+    SubtitleTrack inner_cues_;  // of the subtitle track inside the media, as read so far
     std::string shown_subtitle_;           // UTF-8
     std::wstring drawn_subtitle_;          // as the last paint drew it
     std::string notice_;                   // why the media could not be played

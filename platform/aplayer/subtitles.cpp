@@ -200,6 +200,18 @@ SubtitleTrack::SubtitleTrack(std::vector<SubtitleCue> cues) : cues_(std::move(cu
     Index(0, cues_.size());
 }
 
+void SubtitleTrack::Add(std::vector<SubtitleCue> cues) {
+    const auto by_start = [](const SubtitleCue& a, const SubtitleCue& b) { return a.start_ms < b.start_ms; };
+    for (SubtitleCue& cue : cues) {
+        const auto same_start = std::equal_range(cues_.begin(), cues_.end(), cue, by_start);
+        const bool held = std::any_of(same_start.first, same_start.second,
+                                      [&](const SubtitleCue& other) { return other.text == cue.text; });
+        if (!held) cues_.insert(same_start.second, std::move(cue));  // after those of its start, as they came
+    }
+    latest_end_.assign(cues_.size(), 0);
+    Index(0, cues_.size());
+}
+
 int64_t SubtitleTrack::Index(size_t from, size_t to) {
     if (from >= to) return std::numeric_limits<int64_t>::min();
     const size_t middle = from + (to - from) / 2;

@@ -29,6 +29,9 @@ public:
     SubtitleTrack() = default;
     // Sorts the cues by their start; those that start together keep their order.
     explicit SubtitleTrack(std::vector<SubtitleCue> cues);
+    // Adds the cues it does not hold yet (one of the same start and text is held), as they
+    // come of a media's own track, which a seek back reads again.
+    void Add(std::vector<SubtitleCue> cues);
 
     bool empty() const { return cues_.empty(); }
     size_t size() const { return cues_.size(); }

@@ -179,6 +179,18 @@ TEST(SubtitleTrack, OverlappingCuesShowTogetherInTheOrderOfTheirStart) {
     EXPECT_EQ(track.TextAt(9999), "a");
 }
 
+// A media's own track brings its cues in batches, and again after a seek back.
+TEST(SubtitleTrack, AddsTheCuesItDoesNotHoldInTheOrderOfTheirStart) {
+    SubtitleTrack track;
+    track.Add({MakeCue(5000, 6000, "c"), MakeCue(0, 10000, "a")});
+    track.Add({MakeCue(1000, 7000, "b"), MakeCue(5000, 5500, "d"), MakeCue(5000, 6000, "c")});
+    track.Add({MakeCue(0, 10000, "a"), MakeCue(5000, 6000, "c2")});
+    EXPECT_EQ(track.size(), 5u);
+    EXPECT_EQ(track.TextAt(500), "a");
+    EXPECT_EQ(track.TextAt(5200), "a\nb\nc\nd\nc2");
+    EXPECT_EQ(track.TextAt(6500), "a\nb");
+}
+
 // Many cues of every length, some long ones over many short ones: the tree finds what a
 // walk over every cue finds.
 TEST(SubtitleTrack, FindsWhatAWalkOverEveryCueFinds) {
