@@ -9,6 +9,7 @@
 #include "automation_channel.h"
 #include "com_dispatch.h"
 #include "engine_table.h"
+#include "utf8_wide.h"
 
 namespace {
 
@@ -29,10 +30,8 @@ Automation& TheAutomation() {
 }
 
 std::string GbkFromUtf8(const std::string& utf8) {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-    return GbkFromWide(wide.c_str(), length);
+    const std::wstring wide = WideOfUtf8(utf8);
+    return GbkFromWide(wide.c_str(), static_cast<int>(wide.size()));
 }
 
 void Done(const nlohmann::json& injection, nlohmann::json result) {

@@ -6,11 +6,12 @@
 #include "com_dispatch.h"
 #include "control_name.h"
 #include "engine_automation.h"
-#include "picture_box.h"
 #include "gbk_codec.h"
 #include "gbk_text.h"
 #include "hex_text.h"
+#include "picture_box.h"
 #include "text_items.h"
+#include "utf8_wide.h"
 #include "video_input.h"
 
 namespace {
@@ -73,21 +74,6 @@ std::vector<std::string> Items(const std::string& text) { return SplitText(text,
 
 int Number(const std::vector<std::string>& items, size_t index, int otherwise) {
     return index < items.size() && !items[index].empty() ? std::atoi(items[index].c_str()) : otherwise;
-}
-
-std::wstring WideFromUtf8(const std::string& text) {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(std::max(0, length)), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
-}
-
-std::string Utf8FromWide(const std::wstring& text) {
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                           nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(std::max(0, length)), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), length, nullptr, nullptr);
-    return utf8;
 }
 
 }  // namespace
@@ -257,7 +243,7 @@ void MediaEngine::Paint(HDC target, const RECT& area) {
         }
         if (!notice_.empty()) overlay.notice = WideFromGbk(notice_);
         if (!shown_subtitle_.empty()) {
-            overlay.subtitle = WideFromUtf8(shown_subtitle_);
+            overlay.subtitle = WideOfUtf8(shown_subtitle_);
             settings_.Get(507, &value);
             const auto layout = Items(value);
             overlay.subtitle_x_percent = Number(layout, 1, 50);
@@ -710,7 +696,7 @@ nlohmann::json MediaEngine::Query() {
             {"settings", table},
             {"tip", {{"shown", settings_.IsOn(601) && settings_.IsOn(602)}, {"text", GbkToUtf8(tip)},
                      {"x", std::atoi(x.c_str())}, {"y", std::atoi(y.c_str())}}},
-            {"subtitle", Utf8FromWide(drawn_subtitle_)},
+            {"subtitle", Utf8Of(drawn_subtitle_)},
             {"calls", calls_},
             {"window", reinterpret_cast<uintptr_t>(window_)}};
 }

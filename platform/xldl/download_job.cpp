@@ -10,7 +10,7 @@
 #include "kept_part.h"
 #include "partial_file.h"
 #include "record_layout.h"
-#include "utf8_text.h"
+#include "utf8_wide.h"
 #include "write_behind.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "comparable_path.h"
-#include "utf8_text.h"
+#include "utf8_wide.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "utf8_text.h"
+#include "utf8_wide.h"
 
 #include <windows.h>
 

@@ -1,4 +1,5 @@
-// The engine keeps addresses and cookies in UTF-8 and names files in UTF-16.
+// UTF-8 and UTF-16, as the engines keep addresses, cookies and texts in one and Windows
+// takes names and texts in the other.
 #pragma once
 #include <string>
 
