@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "subtitle_text.h"
+#include "text_items.h"
 
 namespace {
 
@@ -128,13 +129,8 @@ struct EventColumns {
 };
 
 EventColumns ReadFormat(const std::string& names_text) {
-    std::vector<std::string> names;
-    for (size_t from = 0;;) {
-        const size_t comma = names_text.find(',', from);
-        names.push_back(Trim(names_text.substr(from, comma == std::string::npos ? comma : comma - from)));
-        if (comma == std::string::npos) break;
-        from = comma + 1;
-    }
+    std::vector<std::string> names = SplitText(names_text, ",");
+    for (std::string& name : names) name = Trim(name);
     const auto start = std::find(names.begin(), names.end(), "Start");
     const auto end = std::find(names.begin(), names.end(), "End");
     EventColumns columns;
