@@ -8,16 +8,12 @@
 
 namespace {
 
+// Without their CR. A text that ends in a line break ends in one more, empty line, which the
+// parsers pass over as they pass over every blank one.
 std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t from = 0;
-    while (from < text.size()) {
-        size_t end = text.find('\n', from);
-        if (end == std::string::npos) end = text.size();
-        size_t length = end - from;
-        if (length > 0 && text[end - 1] == '\r') --length;
-        lines.push_back(text.substr(from, length));
-        from = end + 1;
+    std::vector<std::string> lines = SplitText(text, "\n");
+    for (std::string& line : lines) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
     }
     return lines;
 }
