@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdint>
 
+#include "utf8_code_points.h"
+
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
@@ -21,24 +23,6 @@ bool StartsWithNoCase(const std::string& text, size_t at, const std::string& pre
 std::string LowerText(std::string text) {
     for (char& c : text) c = Lower(c);
     return text;
-}
-
-void AppendUtf8(std::string& out, uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 // A numeric reference "&#65;" or "&#x41;" at `at`: its length, with the character appended;
@@ -64,7 +48,7 @@ size_t DecodeNumeric(const std::string& text, size_t at, std::string& out) {
     }
     if (i == digits_at || i >= text.size() || text[i] != ';') return 0;
     if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    AppendUtf8(out, code);
+    AppendUtf8(code, &out);
     return i + 1 - at;
 }
 

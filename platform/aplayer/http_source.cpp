@@ -111,7 +111,6 @@ bool HttpSource::Silent() const {
 }
 
 int64_t HttpSource::GiveUp() {
-    gave_up_ = true;
     failure_ = received_ > 0 ? SourceFailure::kBrokenOff : SourceFailure::kNoConnection;
     return kFailed;
 }
@@ -192,7 +191,7 @@ Arrival HttpSource::Look(bool with_map) {
     arrival.fetching = fetching_;
     arrival.whole = cache_.whole();
     arrival.failed = failed_;
-    arrival.gave_up = gave_up_;
+    arrival.gave_up = failure_ != SourceFailure::kNone;
     arrival.failure = failure_;
     arrival.waiting = waiting_ > 0;
     arrival.wait_offset = wait_offset_;

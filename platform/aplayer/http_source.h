@@ -98,7 +98,6 @@ private:
     bool answered_ = false;         // a fetch has answered
     bool whole_bodies_ = false;     // the server answers a Range request with the whole body
     bool failed_ = false;
-    bool gave_up_ = false;
     bool cancelled_ = false;
     bool interrupted_ = false;
     SourceFailure failure_ = SourceFailure::kNone;

@@ -37,7 +37,7 @@ void SubtitleLoader::Load(const std::string& path, std::function<void()> arrived
         shared_->ready = false;
         shared_->track = SubtitleTrack();
     }
-    forms::StartThread([shared = shared_, load, path, arrived = std::move(arrived)] {
+    const bool started = forms::StartThread([shared = shared_, load, path, arrived = std::move(arrived)] {
         SubtitleTrack track(ParseSubtitles(FileBytes(path)));
         {
             std::lock_guard<std::mutex> hold(shared->mutex);
@@ -47,6 +47,12 @@ void SubtitleLoader::Load(const std::string& path, std::function<void()> arrived
         }
         arrived();
     });
+    if (started) return;
+    // With no thread the file is never read: the load ends at once, with no cues, as one of a
+    // file that cannot be read. `arrived` is not called here: the caller may hold the lock
+    // that it takes.
+    std::lock_guard<std::mutex> hold(shared_->mutex);
+    if (load == shared_->latest) shared_->ready = true;
 }
 
 bool SubtitleLoader::Take(SubtitleTrack* track) {

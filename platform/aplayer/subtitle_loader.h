@@ -13,7 +13,8 @@ public:
 
     // Starts reading the file the path (GBK) names. `arrived` is called on the loader's thread,
     // with no lock held, once the cues can be taken. A load still under way is superseded:
-    // its cues are dropped.
+    // its cues are dropped. When no thread can be started, the load is over when this returns,
+    // with no cues, and `arrived` is never called.
     void Load(const std::string& path, std::function<void()> arrived);
     // The cues of the latest load once they have come (none for a file that cannot be read);
     // false before, and once they were taken.

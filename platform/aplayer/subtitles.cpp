@@ -4,19 +4,16 @@
 #include <limits>
 
 #include "subtitle_text.h"
+#include "text_items.h"
 
 namespace {
 
+// Without their CR. A text that ends in a line break ends in one more, empty line, which the
+// parsers pass over as they pass over every blank one.
 std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t from = 0;
-    while (from < text.size()) {
-        size_t end = text.find('\n', from);
-        if (end == std::string::npos) end = text.size();
-        size_t length = end - from;
-        if (length > 0 && text[end - 1] == '\r') --length;
-        lines.push_back(text.substr(from, length));
-        from = end + 1;
+    std::vector<std::string> lines = SplitText(text, "\n");
+    for (std::string& line : lines) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
     }
     return lines;
 }
@@ -128,13 +125,8 @@ struct EventColumns {
 };
 
 EventColumns ReadFormat(const std::string& names_text) {
-    std::vector<std::string> names;
-    for (size_t from = 0;;) {
-        const size_t comma = names_text.find(',', from);
-        names.push_back(Trim(names_text.substr(from, comma == std::string::npos ? comma : comma - from)));
-        if (comma == std::string::npos) break;
-        from = comma + 1;
-    }
+    std::vector<std::string> names = SplitText(names_text, ",");
+    for (std::string& name : names) name = Trim(name);
     const auto start = std::find(names.begin(), names.end(), "Start");
     const auto end = std::find(names.begin(), names.end(), "End");
     EventColumns columns;

@@ -3,29 +3,17 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "utf8_code_points.h"
+
 namespace wke {
 
 namespace {
 
 constexpr char kObject[] = "download_home";
 
-void AppendUtf8(uint32_t code, std::string* out) {
-    if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
-    if (code < 0x80) {
-        *out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        *out += static_cast<char>(0xC0 | (code >> 6));
-        *out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        *out += static_cast<char>(0xE0 | (code >> 12));
-        *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        *out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        *out += static_cast<char>(0xF0 | (code >> 18));
-        *out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        *out += static_cast<char>(0x80 | (code & 0x3F));
-    }
+// A code no character has (a lone surrogate, past U+10FFFF) stands for U+FFFD.
+void AppendCharacter(uint32_t code, std::string* out) {
+    AppendUtf8(code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) ? 0xFFFD : code, out);
 }
 
 int HexValue(char c) {
@@ -154,11 +142,11 @@ private:
             return true;
         case 'x':
             if (!Hex(2, &code)) return false;
-            AppendUtf8(code, out);
+            AppendCharacter(code, out);
             return true;
         case 'u':
             if (!Unicode(&code)) return false;
-            AppendUtf8(code, out);
+            AppendCharacter(code, out);
             return true;
         case '\r':  // a line continuation adds nothing
             if (!AtEnd() && Peek() == '\n') ++at_;

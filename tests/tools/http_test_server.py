@@ -37,6 +37,20 @@ def wine_prefix() -> Path:
     return Path(os.environ.get("WINEPREFIX") or Path(os.environ.get("VELMORA_BUILD", ROOT / "build")) / "wine")
 
 
+# The head reading, the loopback server and the "run --" wrapper serve media_test_server.py too.
+def read_head(conn):
+    """A request's head (without the blank line that ends it) and the bytes that came after it;
+    None when the client goes away first or the head runs past MAX_HEAD."""
+    data = b""
+    while b"\r\n\r\n" not in data:
+        chunk = conn.recv(65536)
+        if not chunk or len(data) > MAX_HEAD:
+            return None
+        data += chunk
+    head, _, rest = data.partition(b"\r\n\r\n")
+    return head, rest
+
+
 class Handler(socketserver.BaseRequestHandler):
     def handle(self):
         conn = self.request
@@ -57,13 +71,10 @@ class Handler(socketserver.BaseRequestHandler):
 
     @staticmethod
     def read_request(conn):
-        data = b""
-        while b"\r\n\r\n" not in data:
-            chunk = conn.recv(65536)
-            if not chunk or len(data) > MAX_HEAD:
-                return None
-            data += chunk
-        head, _, body = data.partition(b"\r\n\r\n")
+        read = read_head(conn)
+        if read is None:
+            return None
+        head, body = read
         length = 0
         for line in head.split(b"\r\n")[1:]:
             name, _, value = line.partition(b":")
@@ -100,13 +111,14 @@ class Handler(socketserver.BaseRequestHandler):
         return head.encode("latin-1") + body
 
 
-class Server(socketserver.ThreadingTCPServer):
+class LoopbackServer(socketserver.ThreadingTCPServer):
+    """A server on a free port of 127.0.0.1, a thread for each connection. `stopping` is set
+    when it stops, so that a handler that waits ends."""
     daemon_threads = True
     allow_reuse_address = True
 
-    def __init__(self, tls=None):
-        super().__init__(("127.0.0.1", 0), Handler)
-        self.tls = tls
+    def __init__(self, handler):
+        super().__init__(("127.0.0.1", 0), handler)
         self.stopping = threading.Event()
         self.thread = threading.Thread(target=self.serve_forever, daemon=True)
 
@@ -123,6 +135,30 @@ class Server(socketserver.ThreadingTCPServer):
         self.shutdown()
         self.server_close()
         self.thread.join(10)
+
+
+class Server(LoopbackServer):
+    def __init__(self, tls=None):
+        super().__init__(Handler)
+        self.tls = tls
+
+
+def command_after_run(argv, usage):
+    """COMMAND of a command line "run -- COMMAND..."; the usage is shown for any other."""
+    if len(argv) < 3 or argv[1] != "run" or argv[2] != "--":
+        raise SystemExit(usage)
+    return argv[3:]
+
+
+def run_command(command, servers):
+    """Runs the command with the port of each server in the environment variable that names
+    it, stops the servers and gives the command's exit code."""
+    try:
+        env = dict(os.environ, **{name: str(s.port) for name, s in servers.items()})
+        return subprocess.run(command, env=env, stdin=subprocess.DEVNULL).returncode
+    finally:
+        for server in servers.values():
+            server.stop()
 
 
 def openssl(*args):
@@ -161,16 +197,9 @@ def start_servers(folder: Path):
 
 
 def main(argv):
-    if len(argv) < 3 or argv[1] != "run" or argv[2] != "--":
-        raise SystemExit(__doc__)
+    command = command_after_run(argv, __doc__)
     with tempfile.TemporaryDirectory() as folder:
-        servers = start_servers(Path(folder))
-        try:
-            env = dict(os.environ, **{name: str(s.port) for name, s in servers.items()})
-            return subprocess.run(argv[3:], env=env, stdin=subprocess.DEVNULL).returncode
-        finally:
-            for server in servers.values():
-                server.stop()
+        return run_command(command, start_servers(Path(folder)))
 
 
 if __name__ == "__main__":

@@ -25,18 +25,17 @@ the player's.
   media_test_server.py run -- COMMAND...   starts the server, runs COMMAND with
       VELMORA_TEST_MEDIA_PORT set, stops the server and exits with COMMAND's code.
 """
-import os
 import select
 import socketserver
 import struct
-import subprocess
 import sys
 import threading
 import time
 import urllib.parse
 from pathlib import Path
 
-MAX_HEAD = 64 * 1024
+from http_test_server import LoopbackServer, command_after_run, read_head, run_command
+
 PIECE = 16 * 1024
 HOLD_SECONDS = 120
 TRICKLE_SECONDS = 5
@@ -72,10 +71,10 @@ class Handler(socketserver.BaseRequestHandler):
         conn = self.request
         conn.settimeout(HOLD_SECONDS)
         try:
-            head = self.read_head(conn)
-            if head is None:
+            request = self.read_request(conn)
+            if request is None:
                 return
-            target, headers = head
+            target, headers = request
             url = urllib.parse.urlsplit(target)
             query = {k: v[0] for k, v in urllib.parse.parse_qs(url.query).items()}
             path = self.server.file(url.path[6:]) if url.path.startswith("/file/") else None
@@ -99,14 +98,12 @@ class Handler(socketserver.BaseRequestHandler):
                 pass
 
     @staticmethod
-    def read_head(conn):
-        data = b""
-        while b"\r\n\r\n" not in data:
-            chunk = conn.recv(65536)
-            if not chunk or len(data) > MAX_HEAD:
-                return None
-            data += chunk
-        lines = data.split(b"\r\n\r\n", 1)[0].decode("latin-1").split("\r\n")
+    def read_request(conn):
+        """The request's target and its headers by lower-case name; None when it never came whole."""
+        read = read_head(conn)
+        if read is None:
+            return None
+        lines = read[0].decode("latin-1").split("\r\n")
         parts = lines[0].split(" ")
         headers = {}
         for line in lines[1:]:
@@ -193,18 +190,13 @@ class Handler(socketserver.BaseRequestHandler):
                 return
 
 
-class Server(socketserver.ThreadingTCPServer):
-    daemon_threads = True
-    allow_reuse_address = True
-
+class Server(LoopbackServer):
     def __init__(self, folder=None):
-        super().__init__(("127.0.0.1", 0), Handler)
+        super().__init__(Handler)
         self.folder = None if folder is None else Path(folder)
         self.lock = threading.Lock()
         self.log = {}
         self.dead = set()
-        self.stopping = threading.Event()
-        self.thread = threading.Thread(target=self.serve_forever, daemon=True)
 
     def requests(self, name):
         """The Range header of each request of the media so far, "-" for none."""
@@ -218,23 +210,10 @@ class Server(socketserver.ThreadingTCPServer):
         path = self.folder / name
         return path if path.is_file() else None
 
-    def stop(self):
-        self.stopping.set()
-        self.shutdown()
-        self.server_close()
-        self.thread.join(10)
-
 
 def main(argv):
-    if len(argv) < 3 or argv[1] != "run" or argv[2] != "--":
-        raise SystemExit(__doc__)
-    server = Server()
-    server.thread.start()
-    try:
-        env = dict(os.environ, VELMORA_TEST_MEDIA_PORT=str(server.server_address[1]))
-        return subprocess.run(argv[3:], env=env, stdin=subprocess.DEVNULL).returncode
-    finally:
-        server.stop()
+    command = command_after_run(argv, __doc__)
+    return run_command(command, {"VELMORA_TEST_MEDIA_PORT": Server().start()})
 
 
 if __name__ == "__main__":
