@@ -35,7 +35,8 @@ public:
     // Compares the answer's first body bytes with the kept end and moves `data` and `size`
     // past those it compared; false once one differs.
     bool Compare(const char*& data, size_t& size);
-    // Every byte the answer brings again has come, and was the kept one.
+    // Every byte the answer brings again has come, and was the kept one; at once where it
+    // brings none again (a validator names the file, or nothing is kept).
     bool Confirmed() const { return compared_ == end_.size(); }
 
 private:
