@@ -225,9 +225,8 @@ DownloadJob::Outcome DownloadJob::Transfer(PartialFile& file) {
     // not give that rest, the whole file.
     for (int attempt = 0; !whole; ++attempt) {
         Worker worker(*this, file, kept);
-        const int64_t range_from = kept.size() > 0 ? kept.RangeStart() : -1;
         const TransferResult result =
-            RunTransfer({request_.url, request_.cookie, range_from, IfRangeValidator(kept.record())}, worker);
+            RunTransfer({request_.url, request_.cookie, kept.RangeStart(), IfRangeValidator(kept.record())}, worker);
         // Every byte received is in the file before the task may report its end.
         worker.FinishWrites();
         if (stop_requested_ && result.curl_code != 0) return {kStatePaused, 0};
