@@ -32,6 +32,7 @@ import wine  # noqa: E402
 from sound_device import SoundDevice  # noqa: E402
 
 TICK = os.sysconf("SC_CLK_TCK")
+MIB = 1 << 20
 PAUSED_SECONDS = 10
 
 
@@ -140,7 +141,7 @@ class Bench:
         self.channel = automation.AutomationServer()
         self.sound = SoundDevice(self.work / "sound")
         self.folder = wine.make_run_folder(self.work / "run")
-        (self.folder / "config").write_text("[play]\nshowed_desp=1\nfront=0\n", encoding="gbk")
+        (self.folder / "config").write_text(player.CONFIG, encoding="gbk")
         root = self.work / "www"
         root.mkdir()
         for clip in CLIPS:
@@ -186,7 +187,7 @@ class Bench:
                 state = p.query()
                 return {"state": state, "cpu": cpu_seconds(pid), "services": services.used(),
                         "faults": minor_faults(pid), "threads": thread_cpu(pid), "rss": status_kb(pid, "VmRSS"),
-                        "peak": status_kb(pid, "VmHWM"), "at": time.monotonic()}
+                        "peak": player.peak_working_set(pid), "at": time.monotonic()}
 
             # At the end the player goes back to the start: the last sample taken while it
             # played counts.
@@ -212,7 +213,7 @@ class Bench:
             middle = samples[len(samples) // 2]
             faults = (last["faults"] - middle["faults"]) / max(1.0, last["at"] - middle["at"])
             return {"cpu": used / played, "with_services": (used + last["services"] - first["services"]) / played,
-                    "peak_mb": last["peak"] / 1024, "drops": frames["dropped"], "drawn": frames["drawn"] / played,
+                    "peak_mb": last["peak"] / MIB, "drops": frames["dropped"], "drawn": frames["drawn"] / played,
                     "pace": played / (last["at"] - first["at"]), "sound": last["state"]["sound"],
                     "faults": faults, "threads": busiest[:6], "memory": memory,
                     "dropped_at": dropped_at}
@@ -270,7 +271,7 @@ class Bench:
             cpu, faults, ended = cpu_seconds(pid), minor_faults(pid), time.monotonic()
             drops = control.command("get_property", "frame-drop-count") + \
                 control.command("get_property", "decoder-frame-drop-count")
-            return {"cpu": (cpu - cpu0) / clip.seconds, "peak_mb": status_kb(pid, "VmHWM") / 1024, "drops": drops,
+            return {"cpu": (cpu - cpu0) / clip.seconds, "peak_mb": player.peak_working_set(pid) / MIB, "drops": drops,
                     "pace": clip.seconds / (ended - started), "faults": (faults - faults0) / (ended - middle)}
         finally:
             process.kill()

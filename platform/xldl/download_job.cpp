@@ -48,7 +48,7 @@ JobRequest ReadJobRequest(const unsigned char* param) {
 class DownloadJob::Worker : public TransferSink {
 public:
     Worker(DownloadJob& job, PartialFile& file, const KeptPart& kept)
-        : job_(job), file_(file), kept_(kept), offset_(kept.size()), writes_(file, [&job](size_t size) {
+        : job_(job), file_(file), kept_(kept), writes_(file, [&job](size_t size) {
               // The status shows only bytes that are in the file.
               std::lock_guard<std::mutex> hold(job.mutex_);
               job.downloaded_ += static_cast<int64_t>(size);
@@ -57,7 +57,7 @@ public:
     bool OnBody(const ResponseHead& head, const char* data, size_t size) override {
         if (!started_ && !BeginBody(head)) return false;
         // Kept bytes the answer brings again are compared, never written, and are no progress.
-        if (offset_ > 0 && !kept_.Compare(data, size)) {
+        if (!kept_.Confirmed() && !kept_.Compare(data, size)) {
             other_file_ = true;  // the server's file is not the kept one any more
             return false;
         }
@@ -88,7 +88,7 @@ public:
     bool BeginBody(const ResponseHead& head) {
         started_ = true;
         int64_t total = head.content_length;
-        if (offset_ > 0 && head.status == 206) {
+        if (kept_.size() > 0 && head.status == 206) {
             if (!kept_.Begins(head)) {
                 other_file_ = true;  // a part of something else: ask again for the whole
                 return false;
@@ -96,12 +96,12 @@ public:
             if (!file_.SeekToEnd()) return Fail(kFailWriteFile);
             total = head.range_total;
         } else {
-            offset_ = 0;
+            kept_ = KeptPart();
             if (!file_.Truncate()) return Fail(kFailWriteFile);
             if (!file_.WriteRecord(ResumeRecordOf(job_.request_.url, head))) return Fail(kFailCreateFile);
         }
         std::lock_guard<std::mutex> hold(job_.mutex_);
-        job_.downloaded_ = offset_;
+        job_.downloaded_ = kept_.size();
         job_.total_ = total;
         return true;
     }
@@ -109,7 +109,7 @@ public:
     // The answer is no rest of the kept file: a part of another file, or one that ended
     // before it brought all of the kept bytes it was to bring again.
     bool OtherFile(const TransferResult& result) const {
-        return other_file_ || (result.curl_code == 0 && started_ && offset_ > 0 && !kept_.Confirmed());
+        return other_file_ || (result.curl_code == 0 && started_ && !kept_.Confirmed());
     }
     bool started() const { return started_; }
     int failure() const { return failure_; }
@@ -122,8 +122,7 @@ private:
 
     DownloadJob& job_;
     PartialFile& file_;
-    KeptPart kept_;
-    int64_t offset_;  // the kept bytes this answer continues; 0 once it begins the file anew
+    KeptPart kept_;  // what this answer continues; nothing once it begins the file anew
     bool started_ = false;
     bool other_file_ = false;
     int failure_ = -1;  // an own failure that stopped the transfer
@@ -226,9 +225,8 @@ DownloadJob::Outcome DownloadJob::Transfer(PartialFile& file) {
     // not give that rest, the whole file.
     for (int attempt = 0; !whole; ++attempt) {
         Worker worker(*this, file, kept);
-        const int64_t range_from = kept.size() > 0 ? kept.RangeStart() : -1;
         const TransferResult result =
-            RunTransfer({request_.url, request_.cookie, range_from, IfRangeValidator(kept.record())}, worker);
+            RunTransfer({request_.url, request_.cookie, kept.RangeStart(), IfRangeValidator(kept.record())}, worker);
         // Every byte received is in the file before the task may report its end.
         worker.FinishWrites();
         if (stop_requested_ && result.curl_code != 0) return {kStatePaused, 0};

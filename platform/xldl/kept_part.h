@@ -28,14 +28,15 @@ public:
     const ResumeRecord& record() const { return record_; }
     // The bytes in the kept file, where the rest is written from.
     int64_t size() const { return size_; }
-    // Where the request for the rest begins.
-    int64_t RangeStart() const { return size_ - static_cast<int64_t>(end_.size()); }
+    // Where the request for the rest begins; -1 when nothing is kept: the whole file is asked for.
+    int64_t RangeStart() const { return size_ > 0 ? size_ - static_cast<int64_t>(end_.size()) : -1; }
     // Whether the answer's head may be the rest: a part from RangeStart() of the same file.
     bool Begins(const ResponseHead& head) const { return ContinuesPartialFile(record_, head, RangeStart()); }
     // Compares the answer's first body bytes with the kept end and moves `data` and `size`
     // past those it compared; false once one differs.
     bool Compare(const char*& data, size_t& size);
-    // Every byte the answer brings again has come, and was the kept one.
+    // Every byte the answer brings again has come, and was the kept one; at once where it
+    // brings none again (a validator names the file, or nothing is kept).
     bool Confirmed() const { return compared_ == end_.size(); }
 
 private:

@@ -2,7 +2,6 @@
 
 #include <shlobj.h>
 
-#include <algorithm>
 #include <cwctype>
 
 #include <vector>
@@ -190,13 +189,9 @@ bool PartialFile::ReadEnd(int64_t size, std::string& bytes) {
     from.QuadPart = Size() - size;
     if (size < 0 || from.QuadPart < 0 || !SetFilePointerEx(file_, from, nullptr, FILE_BEGIN)) return false;
     bytes.assign(static_cast<size_t>(size), '\0');
-    for (size_t at = 0; at < bytes.size();) {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - at, 0x40000000));
-        DWORD read = 0;
-        if (!ReadFile(file_, bytes.data() + at, chunk, &read, nullptr) || read == 0) return false;
-        at += read;
-    }
-    return true;
+    // Only a small end is asked for (the kept bytes an answer brings again): one read brings it.
+    DWORD read = 0;
+    return ReadFile(file_, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) && read == bytes.size();
 }
 
 std::optional<ResumeRecord> PartialFile::ReadRecord() const {

@@ -6,6 +6,7 @@ from pathlib import Path
 import wine
 
 DRIVER = wine.TOOLS_DIR / "enginedriver.exe"
+OVERLAP = 64 * 1024  # the kept bytes a start asks for again where the server sends no validator
 
 
 def windows_path(path) -> str:
@@ -50,3 +51,17 @@ def read_reports(folder: Path):
 
 def task_reports(reports, task_id):
     return [r for r in reports if r.get("id") == task_id and "stat" in r]
+
+
+def overlap_start(kept):
+    """Where a start asks from for the rest of `kept` bytes kept without a validator."""
+    return kept - min(OVERLAP, kept)
+
+
+def keep_part(save, name, url, whole, kept):
+    """The partial file of `name` that an earlier start left from a server that sent no
+    validator, holding the first `kept` bytes of `whole`; (its bytes, its record's bytes)."""
+    save.mkdir(exist_ok=True)
+    (save / f"{name}.td").write_bytes(whole[:kept])
+    (save / f"{name}.td.cfg").write_text(f"url={url}\netag=\nlast-modified=\ntotal={len(whole)}\nfinished=\n")
+    return (save / f"{name}.td").read_bytes(), (save / f"{name}.td.cfg").read_bytes()

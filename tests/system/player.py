@@ -1,6 +1,7 @@
 """The player started as the main program starts it (one argument: title, address and cookie
 joined by "||"), with its media engine answering on the automation channel; the test media
-the build makes (scripts/make-test-media.sh) and the frame number read from a picture."""
+the build makes (scripts/make-test-media.sh), the frame number read from a picture, and the
+most memory its process held."""
 import shutil
 from pathlib import Path
 
@@ -9,6 +10,8 @@ import wine
 CAPTION = "Velmora下载器播放组件"
 ENGINE = "APlayerCaller.dll"
 STATES = {"nothing": 0, "opening": 1, "paused": 3, "playing": 5, "reset": 6}
+# The description already shown, and never on top of the other windows while playing.
+CONFIG = "[play]\nshowed_desp=1\nfront=0\n"
 
 
 config = wine.config
@@ -17,6 +20,13 @@ config = wine.config
 def play_value(folder, key):
     parsed = config(folder)
     return parsed.get("play", key) if parsed.has_option("play", key) else None
+
+
+def peak_working_set(pid):
+    """The most memory the process has held at once, in bytes: its peak resident set, which is
+    a Windows program's working set under Wine."""
+    status = Path(f"/proc/{pid}/status").read_text().splitlines()
+    return next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmHWM:"))
 
 
 def clock_text(seconds):

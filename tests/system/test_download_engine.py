@@ -12,7 +12,6 @@ import servers
 import wine
 
 MIB = 1 << 20
-OVERLAP = 64 * 1024  # the kept bytes a start asks for again where the server sends no validator
 
 
 @pytest.fixture(scope="module")
@@ -282,7 +281,8 @@ def test_a_failed_resume_keeps_the_partial_file_and_its_record_for_a_later_start
     # One request, for the rest (the log writes quotes as \x22, a header not sent as "-"),
     # from a little before the kept end where nothing but the bytes can name the kept file.
     [(status, asked, if_range)] = [r[1:] for r in server.requests()[before:]]
-    assert (status, asked) == (206, f"bytes={len(kept[0]) - (OVERLAP if named_by == 'nothing' else 0)}-")
+    start = engine.overlap_start(len(kept[0])) if named_by == "nothing" else len(kept[0])
+    assert (status, asked) == (206, f"bytes={start}-")
     assert if_range.startswith("\\x22") if named_by == "etag" else if_range == "-"
     assert leftovers(save) == []
 
@@ -300,29 +300,13 @@ def test_kept_bytes_without_a_validator_are_dropped_when_the_server_names_anothe
                                                                                       save, case, where, kept,
                                                                                       recorded, answer):
     url = fast_nginx.url(f"{where}/two.bin?{case.replace(' ', '-')}")
-    save.mkdir()
-    (save / "c.bin.td").write_bytes(b"\0" * kept)  # would show in the file, were it continued
-    (save / "c.bin.td.cfg").write_text(f"url={url}\netag=\nlast-modified=\ntotal={recorded}\nfinished=\n")
+    engine.keep_part(save, "c.bin", url, b"\0" * recorded, kept)  # zeros would show in the file, were it continued
     report = download(folder, url, save, "c.bin")
     assert (report["stat"], report["done"]) == ("4", str(2 * MIB))
     assert servers.sha256(save / "c.bin") == servers.sha256(files / "two.bin")
     asked = [r[1:] for r in fast_nginx.requests() if r[0] == url.split(str(fast_nginx.port), 1)[1]]
-    assert asked == [(answer, f"bytes={kept - OVERLAP}-", "-"), (200, "-", "-")]
+    assert asked == [(answer, f"bytes={engine.overlap_start(kept)}-", "-"), (200, "-", "-")]
     assert leftovers(save) == []
-
-
-def overlap_start(kept):
-    """Where a start asks from for the rest of `kept` bytes kept without a validator."""
-    return kept - min(OVERLAP, kept)
-
-
-def keep_part(save, name, url, whole, kept):
-    """The partial file of `name` that an earlier start left from a server that sent no
-    validator, holding the first `kept` bytes of `whole`; (its bytes, its record's bytes)."""
-    save.mkdir(exist_ok=True)
-    (save / f"{name}.td").write_bytes(whole[:kept])
-    (save / f"{name}.td.cfg").write_text(f"url={url}\netag=\nlast-modified=\ntotal={len(whole)}\nfinished=\n")
-    return (save / f"{name}.td").read_bytes(), (save / f"{name}.td.cfg").read_bytes()
 
 
 @pytest.fixture
@@ -351,9 +335,7 @@ def test_a_part_kept_without_a_validator_continues_only_when_its_last_bytes_come
     assert servers.sha256(save / "s.bin") == servers.sha256(files / name)
     # After the stopped download's request, the rest from a little before the kept end, and
     # when those bytes differ, the whole file (nginx logs a request that was broken off late).
-    start = overlap_start(len(kept))
-    assert 0 < len(kept) - start <= OVERLAP
-    expected = [(200, "-"), (206, f"bytes={start}-")] + ([(200, "-")] if replaced else [])
+    expected = [(200, "-"), (206, f"bytes={engine.overlap_start(len(kept))}-")] + ([(200, "-")] if replaced else [])
     asked = lambda: [(r[2], r[3]) for r in sorted(nginx.timed_requests()) if r[1] == f"/novalidators/{name}"]
     wine.wait_until(lambda: len(asked()) >= len(expected))
     assert asked() == expected
@@ -374,7 +356,7 @@ def test_a_part_kept_without_a_validator_is_continued_or_fetched_anew_by_the_ans
                                                                                    path, kept, answers):
     host = nginx if server == "nginx" else bare_server
     url = host.url(f"{path}/four.bin?{case.replace(' ', '-')}")
-    keep_part(save, "p.bin", url, (files / "four.bin").read_bytes(), kept)
+    engine.keep_part(save, "p.bin", url, (files / "four.bin").read_bytes(), kept)
     report = download(folder, url, save, "p.bin")
     assert (report["stat"], report["done"]) == ("4", str(4 * MIB))
     assert servers.sha256(save / "p.bin") == servers.sha256(files / "four.bin")
@@ -383,7 +365,7 @@ def test_a_part_kept_without_a_validator_is_continued_or_fetched_anew_by_the_ans
         asked = [r[1:3] for r in nginx.requests() if r[0] == own]
     else:
         asked = [r[1:] for r in bare_server.seen if r[0] == own]
-    assert asked == [(status, f"bytes={overlap_start(kept)}-" if ranged else "-") for status, ranged in answers]
+    assert asked == [(status, f"bytes={engine.overlap_start(kept)}-" if ranged else "-") for status, ranged in answers]
     assert leftovers(save) == []
 
 
@@ -396,7 +378,7 @@ def test_an_answer_that_ends_inside_the_overlap_leaves_the_kept_part_for_a_later
     body = (files / "two.bin").read_bytes()
     kept_size = MIB + 4321
     url = bare_server.url(f"{'stall' if ending == 'killed' else 'cut'}/two.bin")
-    kept = keep_part(save, "o.bin", url, body, kept_size)
+    kept = engine.keep_part(save, "o.bin", url, body, kept_size)
     if ending == "killed":
         program = engine.start(folder, [["init"], ["create", "t", url, engine.windows_path(save), "o.bin"],
                                         ["start", "t"], ["wait", "t", "14", 60]])
@@ -413,7 +395,7 @@ def test_an_answer_that_ends_inside_the_overlap_leaves_the_kept_part_for_a_later
     report = download(folder, url, save, "o.bin")
     assert (report["stat"], report["done"]) == ("4", str(len(body)))
     assert servers.sha256(save / "o.bin") == servers.sha256(files / "two.bin")
-    assert [r[1:] for r in bare_server.seen] == [(206, f"bytes={overlap_start(kept_size)}-")] * 2
+    assert [r[1:] for r in bare_server.seen] == [(206, f"bytes={engine.overlap_start(kept_size)}-")] * 2
     assert leftovers(save) == []
 
 

@@ -11,12 +11,12 @@ from pathlib import Path
 import pytest
 
 import download_host
+import engine
 import servers
 import wine
 
 KIB = 1024
 MIB = 1 << 20
-OVERLAP = 64 * KIB  # the kept bytes a start asks for again where the server sends no validator
 
 
 @pytest.fixture(scope="module")
@@ -172,7 +172,8 @@ def test_a_failed_resume_after_a_restart_keeps_the_partial_file_and_a_later_star
         host.wait_call("set_status", task, "3", "已完成", timeout=60)
         assert digest(host.save / "r.bin") == digest(files / "four.bin")
         [(status, asked, if_range)] = [r[1:] for r in server.requests()[before:]]
-        assert (status, asked) == (206, f"bytes={len(kept[0]) - (OVERLAP if named_by == 'nothing' else 0)}-")
+        start = engine.overlap_start(len(kept[0])) if named_by == "nothing" else len(kept[0])
+        assert (status, asked) == (206, f"bytes={start}-")
         assert if_range.startswith("\\x22") if named_by == "etag" else if_range == "-"
         assert not list(host.save.glob("*.td*"))
     finally:
@@ -216,7 +217,7 @@ def test_a_download_stopped_by_a_full_disk_continues_where_it_stopped_once_there
         host.menu("start", task)
         host.wait_call("set_status", task, "3", "已完成", timeout=60)
         assert digest(save / "full.bin") == digest(files / "four.bin")
-        assert [r[1:] for r in server.requests()[before:]] == [(206, f"bytes={len(kept) - OVERLAP}-", "-")]
+        assert [r[1:] for r in server.requests()[before:]] == [(206, f"bytes={engine.overlap_start(len(kept))}-", "-")]
         assert not list(save.glob("*.td*"))
     finally:
         server.stop()

@@ -10,9 +10,9 @@ import pytest
 
 import player
 import wine
-from player import FRAME_RATE, Player
+from player import CONFIG, FRAME_RATE, Player
 from test_player import argument_for, env, start  # noqa: F401  (fixtures)
-from test_player_media import CONFIG, goertzel, has_subtitle, recording_device, shown_with_position
+from test_player_media import goertzel, has_subtitle, recording_device, shown_with_position
 
 # (the file in the build's formats/, the picture's width and height)
 MEDIA = [

@@ -16,10 +16,8 @@ import pytest
 import player
 import servers
 import wine
-from player import FRAME_RATE, FRAMES_SECONDS, Player
+from player import CONFIG, FRAME_RATE, FRAMES_SECONDS, Player
 from test_player import argument_for, env, start  # noqa: F401  (fixtures)
-
-CONFIG = "[play]\nshowed_desp=1\nfront=0\n"
 
 
 def frame_seconds(frame):

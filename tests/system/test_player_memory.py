@@ -10,7 +10,6 @@ the working set for the next media to reuse, the level stepping up once at a cyc
 differs from run to run. What the process holds is its working set less what its heaps keep
 free."""
 import shutil
-from pathlib import Path
 
 import pytest
 
@@ -22,17 +21,11 @@ from test_player import argument_for, start  # noqa: F401  (fixtures)
 
 MB = 1 << 20
 CYCLES = 20
-CONFIG = "[play]\nshowed_desp=1\nfront=0\n"
 
 
 @pytest.fixture
 def env(automation_channel, sound_device):
     return {automation.VARIABLE: automation_channel.address, **sound_device.env()}
-
-
-def peak_working_set(pid):
-    status = Path(f"/proc/{pid}/status").read_text().splitlines()
-    return next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmHWM:"))
 
 
 def cycle_memory(run_folder, address, output, sound_device):
@@ -67,11 +60,11 @@ def test_each_open_seek_and_close_gives_its_memory_back(tmp_path, run_folder, so
 
 def test_a_4k_media_with_sound_plays_within_a_gigabyte(start, run_folder):  # noqa: F811
     media = player.media_file(run_folder, media="clip_4k.mp4")
-    p = start(argument_for(media), config=CONFIG)
+    p = start(argument_for(media), config=player.CONFIG)
     p.wait_state("playing", timeout=60)
     assert p.query()["sound"]
     p.wait_state("reset", timeout=60)  # played to its end
-    peak = peak_working_set(p.program.process.pid)
+    peak = player.peak_working_set(p.program.process.pid)
     frames = p.query()["frames"]
     print(f"peak working set {peak / MB:.0f} MB; pictures {frames}")
     assert frames["drawn"] >= 25  # a second of its three at the least

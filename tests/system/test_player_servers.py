@@ -11,9 +11,9 @@ import pytest
 
 import player
 import wine
-from player import FRAMES_SECONDS, STATES
+from player import CONFIG, FRAMES_SECONDS, STATES
 from test_player import env, start  # noqa: F401  (fixtures)
-from test_player_media import CONFIG, picture_follows_the_clock, seek_by_bar, shown_time, shown_with_position
+from test_player_media import picture_follows_the_clock, seek_by_bar, shown_time, shown_with_position
 
 sys.path.insert(0, str(wine.ROOT / "tests" / "tools"))
 import media_test_server  # noqa: E402

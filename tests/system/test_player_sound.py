@@ -11,10 +11,10 @@ import pytest
 
 import player
 import wine
-from player import FRAME_RATE, Player
+from player import CONFIG, FRAME_RATE, Player
 from sound_device import RATE
 from test_player import argument_for, env  # noqa: F401  (fixtures)
-from test_player_media import CONFIG, goertzel, shown_with_position
+from test_player_media import goertzel, shown_with_position
 
 TONES = (500, 700, 950, 1300)  # second k beeps at TONES[k % 4]
 BEEP_SECONDS = 0.2

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "player_engine.h"
+#include "wait_pumping.h"
 
 namespace {
 
@@ -32,11 +33,7 @@ bool PumpUntil(const std::function<bool()>& test, DWORD ms) {
     while (!test()) {
         if (GetTickCount64() >= end) return false;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
+        ProcessPendingMessages();
     }
     return true;
 }

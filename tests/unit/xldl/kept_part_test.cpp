@@ -104,4 +104,10 @@ TEST(KeptPart, ContinuesOnlyAnAnswerThatBringsTheKeptEndAgain) {
     }
 }
 
+TEST(KeptPart, NothingKeptAsksForTheWholeFileAndBringsNothingAgain) {
+    const KeptPart nothing;
+    EXPECT_EQ(nothing.RangeStart(), -1);
+    EXPECT_TRUE(nothing.Confirmed());
+}
+
 }  // namespace
